@@ -1,0 +1,58 @@
+import type { ServerEntry } from '../servers/serverEntry';
+
+export interface SaveTextFileOptions {
+  contents: string;
+  defaultFileName: string;
+  mimeType?: string;
+}
+
+export interface PlatformRecord {
+  id: string;
+  appVersion: string;
+  openExternalUrl(url: string): Promise<void>;
+  confirm(message: string, title?: string): Promise<boolean>;
+  saveTextFile(options: SaveTextFileOptions): Promise<boolean>;
+}
+
+export interface HttpRequest {
+  url: string;
+  method?: string;
+  headers?: Record<string, string>;
+  body?: string;
+}
+
+export interface HttpResponse {
+  ok: boolean;
+  status: number;
+  data: unknown;
+  rawText: string;
+}
+
+export interface HttpTransport {
+  request(req: HttpRequest): Promise<HttpResponse>;
+}
+
+export interface KeyValueStorage {
+  get(key: string): Promise<unknown>;
+  set(key: string, value: unknown): Promise<void>;
+  remove(key: string): Promise<void>;
+}
+
+export interface CredentialVault {
+  read(name: string): Promise<string | null>;
+  write(name: string, text: string): Promise<void>;
+  remove(name: string): Promise<void>;
+}
+
+export interface ServersRepository {
+  load(): Promise<ServerEntry[]>;
+  save(list: ServerEntry[]): Promise<void>;
+}
+
+export interface PlatformContext {
+  platform: PlatformRecord;
+  http: HttpTransport;
+  storage: KeyValueStorage;
+  servers: ServersRepository;
+  credentials: CredentialVault;
+}
