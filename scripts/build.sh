@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds the interface into ui/dist, then the host with the interface embedded.
+#   build.sh release   the release binary: build/release/zentavo
+#   build.sh test      the test build with WebDriver automation: build/test/zentavo
+#   build.sh all       both (default)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+what=${1:-all}
+
+(cd ui && npx vite build --logLevel warn)
+
+configure_and_build() {
+  local dir=$1; shift
+  if [ ! -f "$dir/build.ninja" ]; then
+    cmake -S host -B "$dir" -G Ninja "$@"
+  fi
+  cmake --build "$dir"
+}
+
+case "$what" in
+  release) configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DZENTAVO_WEBDRIVER=OFF ;;
+  test) configure_and_build build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZENTAVO_WEBDRIVER=ON -DZENTAVO_TESTS=ON ;;
+  all)
+    configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DZENTAVO_WEBDRIVER=OFF
+    configure_and_build build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZENTAVO_WEBDRIVER=ON -DZENTAVO_TESTS=ON
+    ;;
+  *) echo "usage: build.sh [release|test|all]" >&2; exit 2 ;;
+esac
