@@ -1,0 +1,29 @@
+import { afterEach, describe, expect, it } from 'vitest';
+import { i18n } from './i18n';
+import { translate } from './translate';
+
+describe('translate', () => {
+  afterEach(() => {
+    i18n.global.locale.value = 'en';
+    i18n.global.setLocaleMessage('xx', {});
+  });
+
+  it('looks in the current language, then English, then answers the key', () => {
+    i18n.global.setLocaleMessage('xx', { common: { save: 'Sichern' } });
+    i18n.global.locale.value = 'xx';
+    expect(translate('common.save')).toBe('Sichern');
+    expect(translate('common.cancel')).toBe('Cancel');
+    expect(translate('common.noSuchKey')).toBe('common.noSuchKey');
+    expect(translate('servers.errors.aliasRequired')).toBe('Please add alias');
+  });
+
+  it('fills placeholders and leaves unknown ones and special characters alone', () => {
+    i18n.global.setLocaleMessage('xx', {
+      a: { b: 'Mail @{name} | 100% ${cost} {missing} {name}' },
+    });
+    i18n.global.locale.value = 'xx';
+    expect(translate('a.b', { name: 'x{count}' })).toBe('Mail @x{count} | 100% ${cost} {missing} x{count}');
+    expect(translate('cluster.nodesTotal', { total: 0 })).toBe('Total nodes: 0');
+    expect(translate('common.saveFileFailed', { detail: null })).toBe('Could not save file: null');
+  });
+});
