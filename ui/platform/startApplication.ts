@@ -1,0 +1,50 @@
+// The interface's start-up: platform first, then the app in the stored language, then the
+// background work that must not delay the first screen.
+import { createPinia } from 'pinia';
+import { createApp, type App as VueApp } from 'vue';
+import type { Router } from 'vue-router';
+import App from '../App.vue';
+import { installI18n, useLocaleStore } from '../i18n';
+import { createAppRouter } from '../shell/router';
+import { runUpdateCheck } from '../updater/updateCheck';
+import { registerPlatformContext } from './platformContext';
+import type { PlatformContext } from './types';
+import { sendUsagePing } from './usagePing';
+import { websiteBaseUrl } from './website';
+
+export const UPDATE_CHECK_DELAY_MS = 2000;
+
+export interface StartOptions {
+  /** The context to register; the caller normally builds the native one before anything else. */
+  context: PlatformContext;
+  router?: Router;
+  /** The web site base URL; "" turns off the usage ping and the update check. */
+  websiteBaseUrl?: string;
+  updateCheck?: () => Promise<void>;
+}
+
+export async function startApplication(selector = '#app', options: StartOptions): Promise<VueApp> {
+  registerPlatformContext(options.context);
+  const app = createApp(App);
+  installI18n(app);
+  const pinia = createPinia();
+  app.use(pinia);
+  app.use(options.router ?? createAppRouter());
+  try {
+    await useLocaleStore(pinia).load();
+  } catch (error) {
+    // A broken stored language must not keep the interface from showing: English stays.
+    console.warn('[startup] stored language could not be applied', error);
+  }
+  app.mount(selector);
+
+  const baseUrl = options.websiteBaseUrl ?? websiteBaseUrl();
+  if (baseUrl) {
+    void sendUsagePing(options.context, baseUrl);
+    const check = options.updateCheck ?? runUpdateCheck;
+    setTimeout(() => {
+      check().catch((error: unknown) => console.warn('[updater] check failed', error));
+    }, UPDATE_CHECK_DELAY_MS);
+  }
+  return app;
+}

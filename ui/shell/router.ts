@@ -1,0 +1,23 @@
+import { createRouter, createWebHashHistory, type RouteRecordRaw, type RouterHistory } from 'vue-router';
+import AppLayout from './AppLayout.vue';
+
+export const routes: RouteRecordRaw[] = [
+  {
+    path: '/',
+    component: AppLayout,
+    redirect: '/constructor',
+    children: [
+      { path: 'constructor', name: 'constructor', component: () => import('../constructor/ConstructorView.vue') },
+      { path: 'direct', name: 'direct', component: () => import('../direct/DirectQueryView.vue') },
+      { path: 'history', name: 'history', component: () => import('../history/HistoryView.vue') },
+      { path: 'compare', name: 'compare', component: () => import('../compare/CompareView.vue') },
+      { path: 'cluster', name: 'cluster', component: () => import('../cluster/ClusterView.vue') },
+    ],
+  },
+  // The interface never makes other paths; should one appear, show the start view.
+  { path: '/:unknown(.*)*', redirect: '/constructor' },
+];
+
+export function createAppRouter(history: RouterHistory = createWebHashHistory()) {
+  return createRouter({ history, routes });
+}

@@ -1,0 +1,16 @@
+export interface TabDefinition {
+  route: 'constructor' | 'direct' | 'history' | 'compare' | 'cluster';
+  labelKey: string;
+  shortLabelKey: string;
+}
+
+export const TABS: readonly TabDefinition[] = [
+  { route: 'constructor', labelKey: 'tabs.constructor', shortLabelKey: 'tabs.constructorShort' },
+  { route: 'direct', labelKey: 'tabs.direct', shortLabelKey: 'tabs.directShort' },
+  { route: 'history', labelKey: 'tabs.history', shortLabelKey: 'tabs.historyShort' },
+  { route: 'compare', labelKey: 'tabs.compare', shortLabelKey: 'tabs.compareShort' },
+  { route: 'cluster', labelKey: 'tabs.cluster', shortLabelKey: 'tabs.clusterShort' },
+];
+
+/** The media condition of the compact tab strip. */
+export const COMPACT_MEDIA_QUERY = '(max-width: 720px)';
