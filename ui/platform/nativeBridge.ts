@@ -20,15 +20,36 @@ function call<T>(op: string, args: Record<string, unknown> = {}): Promise<T> {
   }
 }
 
+// Binary values cross the bridge as base64 text.
+function toBase64(bytes: Uint8Array): string {
+  let binary = '';
+  for (let i = 0; i < bytes.length; i += 0x8000) {
+    binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+  }
+  return btoa(binary);
+}
+
+function fromBase64(text: unknown): Uint8Array {
+  if (text instanceof Uint8Array) return text;
+  if (typeof text !== 'string') throw new Error('Malformed binary value from the host');
+  const binary = atob(text);
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+  return bytes;
+}
+
 export function createNativeHostBridge(): HostBridge {
   return {
-    httpFetch: (clientConfig: FetchRequest) => call<number>('httpFetch', { clientConfig }),
+    httpFetch: (clientConfig: FetchRequest) =>
+      call<number>('httpFetch', {
+        clientConfig: { ...clientConfig, data: clientConfig.data ? toBase64(clientConfig.data) : null },
+      }),
     httpSend: (rid) => call<FetchResponseHead>('httpSend', { rid }),
-    httpReadBody: (rid) => call<Uint8Array>('httpReadBody', { rid }),
+    httpReadBody: async (rid) => fromBase64(await call<unknown>('httpReadBody', { rid })),
     httpCancelBody: (rid) => call<void>('httpCancelBody', { rid }),
     resolveDownloadDir: () => call<string>('resolveDownloadDir'),
     joinPath: (paths) => call<string>('joinPath', { paths }),
-    writeTextFile: (path, contents) => call<void>('writeTextFile', { path, contents }),
+    writeTextFile: (path, contents) => call<void>('writeTextFile', { path, contents: toBase64(contents) }),
     openExternal: (url) => call<void>('openExternal', { path: url }),
     readCredential: (name) => call<string | null>('readCredential', { name }),
     writeCredential: (name, text) => call<void>('writeCredential', { name, text }),
