@@ -1,0 +1,275 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { createMemoryHttp, createMemoryPlatformContext, createMemoryStorage, createMemoryVault, jsonResponse } from '../platform/memoryPlatform';
+import type { HttpRequest, HttpResponse } from '../platform/types';
+import { setupStoreTest } from '../test/mountWithApp';
+import { useClusterDataStore } from '../constructor/useClusterDataStore';
+import { onHostConnected } from '../history/historyRerun';
+import { credentialRecordName } from './hostCredentials';
+import { CREDENTIALS_NOT_SAVED, useConnectionStore } from './useConnectionStore';
+
+vi.mock('../history/historyRerun', () => ({ onHostConnected: vi.fn(async () => {}) }));
+
+const root = (number: string, distribution = 'opensearch') => ({
+  cluster_name: `cluster-${number}`,
+  version: { distribution, number },
+});
+
+type Handler = (req: HttpRequest) => HttpResponse | Promise<HttpResponse>;
+
+function setup(handler: Handler = () => jsonResponse(200, root('2.19.6')), initial: Record<string, unknown> = {}, vaultRecords: Record<string, string> = {}) {
+  const http = createMemoryHttp(handler);
+  const storage = createMemoryStorage(initial);
+  const vault = createMemoryVault(vaultRecords);
+  setupStoreTest(createMemoryPlatformContext({ http, storage, credentials: vault }));
+  const connection = useConnectionStore();
+  const clusterData = useClusterDataStore();
+  const loadIndexes = vi.spyOn(clusterData, 'loadIndexes');
+  const reset = vi.spyOn(clusterData, 'reset');
+  return { http, storage, vault, connection, loadIndexes, reset };
+}
+
+/** A handler whose answers the test releases one at a time. */
+function gatedHandler() {
+  const waiting: Array<(r: HttpResponse) => void> = [];
+  const handler: Handler = () => new Promise<HttpResponse>((resolve) => waiting.push(resolve));
+  return { handler, release: (r: HttpResponse) => waiting.shift()!(r), pending: () => waiting.length };
+}
+
+beforeEach(() => {
+  vi.mocked(onHostConnected).mockClear();
+});
+
+describe('connect', () => {
+  it('normalises the typed host, probes it and remembers it', async () => {
+    const { http, storage, connection, loadIndexes } = setup();
+    connection.host = 'localhost:9200';
+    expect(await connection.connect()).toBe(true);
+    expect(http.requests.map((r) => r.url)).toEqual(['http://127.0.0.1:9200']);
+    expect(connection.host).toBe('http://127.0.0.1:9200');
+    expect(connection.$state).toMatchObject({ status: 'connected', version: '2.19.6', product: 'opensearch', clusterName: 'cluster-2.19.6' });
+    expect(connection.statusClass).toBe('success');
+    expect(await storage.get('last_host')).toBe('http://127.0.0.1:9200');
+    expect(loadIndexes).toHaveBeenCalledTimes(1);
+    expect(onHostConnected).toHaveBeenCalledWith(null);
+  });
+
+  const html = '<!doctype html><title>router</title>';
+  it.each<[string, () => HttpResponse | Promise<HttpResponse>, string, string]>([
+    ['an HTML page', () => ({ ok: true, status: 200, data: html, rawText: html }), 'connection.notConnected', 'Invalid cluster response'],
+    ['JSON without version.number', () => jsonResponse(200, { name: 'x' }), 'connection.notConnected', 'Invalid cluster response'],
+    ['401', () => jsonResponse(401, { error: 'unauthorized' }), 'connection.authFailed', 'HTTP 401 Unauthorized'],
+    ['403', () => jsonResponse(403, 'denied'), 'connection.notConnected', 'HTTP 403 Forbidden'],
+    ['500 with a long body', () => jsonResponse(500, `  ${'e'.repeat(300)}`), 'connection.notConnected', `HTTP 500: ${'e'.repeat(120)}`],
+    ['a proxy saying 401 in a 502', () => jsonResponse(502, 'upstream returned 401'), 'connection.authFailed', 'HTTP 502: upstream returned 401'],
+    ['a refused connection', () => Promise.reject(new Error('Failed to connect to 127.0.0.1 port 9299: Connection refused')), 'connection.notConnected', 'Failed to connect to 127.0.0.1 port 9299: Connection refused'],
+    ['an unknown host', () => Promise.reject(new Error('Could not resolve host: nohost.invalid')), 'connection.notConnected', 'Could not resolve host: nohost.invalid'],
+    ['an untrusted certificate', () => Promise.reject(new Error('SSL certificate problem: unable to get local issuer certificate')), 'connection.notConnected', 'SSL certificate problem: unable to get local issuer certificate'],
+    ['a failure without text', () => Promise.reject(new Error('')), 'connection.notConnected', ''],
+  ])('reports %s', async (_name, answer, key, detail) => {
+    const failing = setup((req) => (req.url === 'http://old:9200' ? jsonResponse(200, root('1.0.0')) : answer()));
+    await failing.connection.connect('http://old:9200');
+    expect(await failing.connection.connect('es:9299/')).toBe(false);
+    expect(failing.connection.$state).toMatchObject({
+      status: 'error',
+      errorKey: key,
+      errorDetail: detail || null,
+      version: null,
+      product: null,
+      clusterName: null,
+      host: 'http://es:9299',
+    });
+    expect(failing.connection.statusClass).toBe('error');
+    expect(failing.reset).toHaveBeenCalledTimes(1);
+    expect(failing.loadIndexes).toHaveBeenCalledTimes(1);
+    expect(await failing.storage.get('last_host')).toBe('http://old:9200');
+  });
+
+  it('refuses a blank host at once, even while an attempt runs', async () => {
+    const gate = gatedHandler();
+    const { http, connection } = setup(gate.handler);
+    const running = connection.connect('es:9200');
+    expect(await connection.connect('   ')).toBe(false);
+    expect(connection.$state).toMatchObject({ status: 'error', errorKey: 'connection.pleaseSetHost', errorDetail: null });
+    gate.release(jsonResponse(200, root('2.0.0')));
+    expect(await running).toBe(true);
+    expect(http.requests).toHaveLength(1);
+  });
+
+  it('shares one attempt between calls that arrive while it runs', async () => {
+    const gate = gatedHandler();
+    const { http, connection } = setup(gate.handler);
+    const first = connection.connect('es:9200');
+    const second = connection.connect('other:9200', { force: true });
+    const ready = connection.whenReady();
+    expect(connection.status).toBe('connecting');
+    gate.release(jsonResponse(200, root('2.0.0')));
+    expect(await Promise.all([first, second, ready])).toEqual([true, true, undefined]);
+    expect(http.requests.map((r) => r.url)).toEqual(['http://es:9200']);
+    expect(connection.host).toBe('http://es:9200');
+  });
+
+  it('skips the probe when already connected with the same credentials', async () => {
+    const { http, connection, loadIndexes } = setup();
+    connection.authType = 'basic';
+    connection.authUsername = 'admin';
+    connection.authPassword = 'one';
+    await connection.connect('es:9200');
+    expect(await connection.connect('http://es:9200/')).toBe(true);
+    expect(http.requests).toHaveLength(1);
+    expect(loadIndexes).toHaveBeenCalledTimes(2);
+
+    connection.authPassword = 'two';
+    await connection.connect('es:9200');
+    expect(http.requests).toHaveLength(2);
+    expect(http.requests[1].headers).toEqual({ Authorization: `Basic ${btoa('admin:two')}` });
+
+    await connection.connect('es:9200', { force: true });
+    expect(http.requests).toHaveLength(3);
+    expect(onHostConnected).toHaveBeenCalledTimes(1);
+  });
+
+  it('keeps the previous version while switching hosts, and clears it when reconnecting the same host', async () => {
+    const gate = gatedHandler();
+    const { connection } = setup(gate.handler);
+    const first = connection.connect('a:9200');
+    gate.release(jsonResponse(200, root('1.0.0')));
+    await first;
+
+    const switching = connection.connect('b:9200');
+    expect(connection.$state).toMatchObject({ status: 'connecting', version: '1.0.0', product: 'opensearch', host: 'http://b:9200' });
+    expect(connection.statusClass).toBe('success');
+    gate.release(jsonResponse(200, root('2.0.0', 'elasticsearch')));
+    await switching;
+    expect(connection.$state).toMatchObject({ version: '2.0.0', product: 'elasticsearch' });
+    expect(vi.mocked(onHostConnected).mock.calls).toEqual([[null], ['http://a:9200']]);
+
+    const again = connection.connect('b:9200', { force: true });
+    expect(connection.$state).toMatchObject({ status: 'connecting', version: null, product: null });
+    expect(connection.statusClass).toBe(null);
+    gate.release(jsonResponse(200, root('2.0.1')));
+    await again;
+    expect(onHostConnected).toHaveBeenCalledTimes(2);
+
+    const failing = connection.connect('c:9200');
+    expect(connection.version).toBe('2.0.1');
+    gate.release(jsonResponse(503, ''));
+    await failing;
+    expect(connection.$state).toMatchObject({ status: 'error', version: null, product: null, errorDetail: 'HTTP 503' });
+  });
+
+  it.each([
+    ['saving the last host', 'storage'],
+    ['loading the index catalog', 'catalog'],
+    ['the history hook', 'history'],
+  ])('fails the attempt when %s fails', async (_name, where) => {
+    const { connection, storage, loadIndexes, reset } = setup();
+    if (where === 'storage') vi.spyOn(storage, 'set').mockRejectedValueOnce(new Error('quota exceeded'));
+    if (where === 'catalog') loadIndexes.mockRejectedValueOnce(new Error('HTTP 401 Unauthorized'));
+    if (where === 'history') vi.mocked(onHostConnected).mockRejectedValueOnce('quota exceeded');
+    expect(await connection.connect('es:9200')).toBe(false);
+    expect(connection.$state).toMatchObject({
+      status: 'error',
+      version: null,
+      errorKey: where === 'catalog' ? 'connection.authFailed' : 'connection.notConnected',
+    });
+    expect(reset).toHaveBeenCalledTimes(1);
+    // nothing counts as connected afterwards: the next connect probes again
+    await connection.connect('es:9200');
+    expect(connection.status).toBe('connected');
+  });
+
+  it('resets the connection but keeps the host and the fields', async () => {
+    const { connection } = setup();
+    connection.authType = 'apiKey';
+    connection.authApiKeyId = 'id';
+    await connection.connect('es:9200');
+    connection.resetConnectionState();
+    expect(connection.$state).toMatchObject({ status: 'idle', version: null, host: 'http://es:9200', authType: 'apiKey', authApiKeyId: 'id' });
+  });
+});
+
+describe('credentials', () => {
+  const HOST = 'http://127.0.0.1:9200';
+  const vaultRecord = (value: unknown) => ({ [credentialRecordName(HOST)]: JSON.stringify(value) });
+
+  it.each([
+    ['api key in the vault', vaultRecord({ authType: 'apiKey', apiKeyId: 'id', apiKey: 'k' }), {}, { authType: 'apiKey', authApiKeyId: 'id', authApiKey: 'k', authUsername: '', authPassword: '' }],
+    ['basic in the legacy map', {}, { host_credentials: { [HOST]: { username: 'old', password: 'pw' } } }, { authType: 'basic', authUsername: 'old', authPassword: 'pw', authApiKeyId: '', authApiKey: '' }],
+  ])('fills the fields from %s', async (_name, vaultRecords, initial, fields) => {
+    const { connection } = setup(undefined, initial, vaultRecords);
+    connection.authApiKeyId = 'typed';
+    connection.authUsername = 'typed';
+    await connection.applyCredentialsForHost('localhost:9200');
+    expect(connection.$state).toMatchObject(fields);
+  });
+
+  it('leaves typed fields alone for a host without credentials unless asked to clear', async () => {
+    const { connection } = setup();
+    connection.authType = 'basic';
+    connection.authUsername = 'typed';
+    await connection.applyCredentialsForHost('es:9200');
+    expect(connection.authUsername).toBe('typed');
+    await connection.applyCredentialsForHost('es:9200', { clearIfMissing: true });
+    expect(connection.$state).toMatchObject({ authType: 'none', authUsername: '' });
+  });
+
+  it('restores the last host with its saved credentials', async () => {
+    const { http, connection } = setup(undefined, { last_host: HOST }, vaultRecord({ authType: 'basic', username: 'admin', password: 'pw' }));
+    await connection.restoreLastHost();
+    expect(connection.status).toBe('connected');
+    expect(http.requests).toEqual([{ url: HOST, method: 'GET', headers: { Authorization: `Basic ${btoa('admin:pw')}` } }]);
+  });
+
+  it.each([['missing', {}], ['not a text', { last_host: 9200 }]])('does nothing when the last host is %s', async (_n, initial) => {
+    const { http, connection } = setup(undefined, initial);
+    await connection.restoreLastHost();
+    expect([connection.status, http.requests.length]).toEqual(['idle', 0]);
+  });
+
+  it.each<[string, Record<string, string>, boolean]>([
+    ['none', { authType: 'none' }, false],
+    ['basic without user name', { authType: 'basic', authUsername: ' ', authPassword: 'p' }, false],
+    ['api key without secret', { authType: 'apiKey', authApiKeyId: 'id', authApiKey: ' ' }, false],
+    ['basic with empty password', { authType: 'basic', authUsername: ' u ', authPassword: '' }, true],
+    ['api key', { authType: 'apiKey', authApiKeyId: 'id', authApiKey: ' k ' }, true],
+  ])('saveAuthCredentials with %s', async (_name, fields, saved) => {
+    const { connection, vault } = setup();
+    Object.assign(connection, fields);
+    expect(await connection.saveAuthCredentials('localhost:9200')).toBe(saved);
+    expect(vault.records.size).toBe(saved ? 1 : 0);
+  });
+
+  it('saves and clears through the vault, forgetting the legacy entry, and never leaks secrets', async () => {
+    const warn = vi.spyOn(console, 'warn');
+    const log = vi.spyOn(console, 'log');
+    const { connection, vault, storage } = setup(undefined, { host_credentials: { [HOST]: { username: 'old', password: 'old-secret' } } });
+    connection.host = 'localhost:9200';
+    await connection.applyCredentialsForHost(connection.host);
+    connection.authPassword = 'new-secret';
+    expect(await connection.saveAuthCredentials()).toBe(true);
+    await connection.connect();
+    expect(JSON.parse(vault.records.get(credentialRecordName(HOST))!)).toEqual({ authType: 'basic', username: 'old', password: 'new-secret' });
+    expect(await storage.get('host_credentials')).toEqual({});
+    expect([...storage.texts.values()].join()).not.toContain('new-secret');
+
+    await connection.clearAuthCredentials();
+    expect(vault.records.size).toBe(0);
+    expect(connection.$state).toMatchObject({ authType: 'none', authUsername: '', authPassword: '', status: 'idle', version: null });
+    const logged = JSON.stringify([...warn.mock.calls, ...log.mock.calls]);
+    expect(logged).not.toContain('secret');
+  });
+
+  it('says so when the credential store cannot be written', async () => {
+    const { connection, vault } = setup();
+    vault.write = () => Promise.reject(new Error('The name org.freedesktop.secrets was not provided'));
+    vault.remove = () => Promise.reject(new Error('locked'));
+    connection.authType = 'basic';
+    connection.authUsername = 'u';
+    connection.authPassword = 'topsecret';
+    expect(await connection.saveAuthCredentials('es:9200')).toBe(false);
+    expect(connection.credentialsError).toBe(CREDENTIALS_NOT_SAVED);
+    await connection.clearAuthCredentials('es:9200');
+    expect(connection.credentialsError).toMatch(/could not be removed/);
+    expect(connection.authType).toBe('none');
+  });
+});

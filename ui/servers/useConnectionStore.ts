@@ -1,0 +1,283 @@
+import { defineStore } from 'pinia';
+import { computed, ref } from 'vue';
+import { getPlatformContext } from '../platform/platformContext';
+import { STORAGE_KEYS } from '../platform/storageKeys';
+import type { HttpTransport } from '../platform/types';
+import { useClusterDataStore } from '../constructor/useClusterDataStore';
+import { onHostConnected } from '../history/historyRerun';
+import { normalizeHost } from './hostText';
+import {
+  NO_AUTH,
+  authSignature,
+  errorMessageOf,
+  looksLikeAuthFailure,
+  makeAuthenticatedHttp,
+  probeCluster,
+  sanitizeAuthSettings,
+  type AuthSettings,
+  type AuthType,
+  type ClusterProduct,
+} from './clusterConnection';
+import {
+  getHostCredentials,
+  removeHostCredentials,
+  saveHostCredentials,
+  type CredentialStores,
+} from './hostCredentials';
+
+export type ConnectionStatus = 'idle' | 'connecting' | 'connected' | 'error';
+
+export interface ConnectOptions {
+  force?: boolean;
+}
+
+export const CREDENTIALS_NOT_SAVED = 'Credentials were not saved: the system credential store is unavailable';
+export const CREDENTIALS_NOT_REMOVED = 'Saved credentials could not be removed: the system credential store is unavailable';
+
+export const useConnectionStore = defineStore('connection', () => {
+  const host = ref('');
+  const connectedHost = ref<string | null>(null);
+  const connectedSignature = ref<string | null>(null);
+  const version = ref<string | null>(null);
+  const product = ref<ClusterProduct | null>(null);
+  const clusterName = ref<string | null>(null);
+  const status = ref<ConnectionStatus>('idle');
+  const errorKey = ref<string | null>(null);
+  const errorDetail = ref<string | null>(null);
+  const authType = ref<AuthType>('none');
+  const authUsername = ref('');
+  const authPassword = ref('');
+  const authApiKeyId = ref('');
+  const authApiKey = ref('');
+  /** Why the last save or removal of credentials did not reach the credential store. */
+  const credentialsError = ref<string | null>(null);
+  let inFlight: Promise<boolean> | null = null;
+
+  const authSettings = computed<AuthSettings>(() => {
+    if (authType.value === 'basic') {
+      return { ...NO_AUTH, type: 'basic', username: authUsername.value, password: authPassword.value };
+    }
+    if (authType.value === 'apiKey') {
+      return { ...NO_AUTH, type: 'apiKey', apiKeyId: authApiKeyId.value, apiKey: authApiKey.value };
+    }
+    return { ...NO_AUTH };
+  });
+
+  const authenticatedHttp = computed<HttpTransport>(() =>
+    makeAuthenticatedHttp(getPlatformContext().http, () => authSettings.value),
+  );
+
+  const statusClass = computed<'success' | 'error' | null>(() => {
+    if (status.value === 'connected') return 'success';
+    if (status.value === 'connecting' && version.value) return 'success';
+    if (status.value === 'error') return 'error';
+    return null;
+  });
+
+  function credentialStores(): CredentialStores {
+    const ctx = getPlatformContext();
+    return { vault: ctx.credentials, storage: ctx.storage };
+  }
+
+  function clearClusterFacts() {
+    connectedHost.value = null;
+    connectedSignature.value = null;
+    version.value = null;
+    product.value = null;
+    clusterName.value = null;
+  }
+
+  async function attempt(target: string): Promise<boolean> {
+    const previous = connectedHost.value;
+    const hostChanged = normalizeHost(previous ?? '') !== target;
+    const switching = status.value === 'connected' && hostChanged && previous !== null;
+    host.value = target;
+    status.value = 'connecting';
+    errorKey.value = null;
+    errorDetail.value = null;
+    if (!switching) {
+      version.value = null;
+      product.value = null;
+      clusterName.value = null;
+    }
+    const clusterData = useClusterDataStore();
+    try {
+      const info = await probeCluster(authenticatedHttp.value, target);
+      host.value = info.host;
+      connectedHost.value = info.host;
+      connectedSignature.value = authSignature(authSettings.value);
+      version.value = String(info.version);
+      product.value = info.product;
+      clusterName.value = info.clusterName;
+      status.value = 'connected';
+      errorKey.value = null;
+      errorDetail.value = null;
+      await getPlatformContext().storage.set(STORAGE_KEYS.lastHost, info.host);
+      await clusterData.loadIndexes();
+      if (hostChanged) await onHostConnected(previous);
+      return true;
+    } catch (error) {
+      status.value = 'error';
+      clearClusterFacts();
+      const detail = errorMessageOf(error);
+      errorKey.value = looksLikeAuthFailure(detail) ? 'connection.authFailed' : 'connection.notConnected';
+      errorDetail.value = detail;
+      clusterData.reset();
+      return false;
+    }
+  }
+
+  async function connect(hostText?: string, options: ConnectOptions = {}): Promise<boolean> {
+    const target = normalizeHost(hostText ?? host.value);
+    if (!target) {
+      status.value = 'error';
+      errorKey.value = 'connection.pleaseSetHost';
+      errorDetail.value = null;
+      version.value = null;
+      product.value = null;
+      connectedHost.value = null;
+      connectedSignature.value = null;
+      return false;
+    }
+    const signature = authSignature(authSettings.value);
+    if (
+      !options.force &&
+      status.value === 'connected' &&
+      connectedHost.value !== null &&
+      normalizeHost(connectedHost.value) === target &&
+      connectedSignature.value === signature
+    ) {
+      await useClusterDataStore().loadIndexes();
+      return true;
+    }
+    if (inFlight) return inFlight;
+    const running = attempt(target).finally(() => {
+      if (inFlight === running) inFlight = null;
+    });
+    inFlight = running;
+    return running;
+  }
+
+  async function whenReady(): Promise<void> {
+    if (!inFlight) return;
+    try {
+      await inFlight;
+    } catch {
+      // the outcome is read from the state
+    }
+  }
+
+  function resetAuthFields() {
+    authType.value = 'none';
+    authUsername.value = '';
+    authPassword.value = '';
+    authApiKeyId.value = '';
+    authApiKey.value = '';
+  }
+
+  function resetConnectionState() {
+    clearClusterFacts();
+    status.value = 'idle';
+    errorKey.value = null;
+    errorDetail.value = null;
+  }
+
+  async function applyCredentialsForHost(hostText: string, options: { clearIfMissing?: boolean } = {}): Promise<void> {
+    const found = await getHostCredentials(credentialStores(), hostText);
+    if (!found) {
+      if (options.clearIfMissing) resetAuthFields();
+      return;
+    }
+    if (found.authType === 'apiKey') {
+      authType.value = 'apiKey';
+      authApiKeyId.value = found.apiKeyId;
+      authApiKey.value = found.apiKey;
+      authUsername.value = '';
+      authPassword.value = '';
+    } else {
+      authType.value = 'basic';
+      authUsername.value = found.username;
+      authPassword.value = found.password;
+      authApiKeyId.value = '';
+      authApiKey.value = '';
+    }
+  }
+
+  async function restoreLastHost(): Promise<void> {
+    let last: unknown;
+    try {
+      last = await getPlatformContext().storage.get(STORAGE_KEYS.lastHost);
+    } catch {
+      return;
+    }
+    if (typeof last !== 'string') return;
+    host.value = last;
+    await applyCredentialsForHost(last);
+    await connect(last);
+  }
+
+  async function saveAuthCredentials(hostText?: string): Promise<boolean> {
+    const key = normalizeHost(hostText ?? host.value);
+    if (!key || authType.value === 'none') return false;
+    const s = sanitizeAuthSettings(authSettings.value);
+    let credential;
+    if (s.type === 'basic' && s.username) {
+      credential = { authType: 'basic' as const, username: s.username, password: s.password };
+    } else if (s.type === 'apiKey' && s.apiKeyId && s.apiKey) {
+      credential = { authType: 'apiKey' as const, apiKeyId: s.apiKeyId, apiKey: s.apiKey };
+    } else {
+      return false;
+    }
+    try {
+      await saveHostCredentials(credentialStores(), key, credential);
+    } catch {
+      console.warn('[connection] credential store unavailable; credentials not saved');
+      credentialsError.value = CREDENTIALS_NOT_SAVED;
+      return false;
+    }
+    credentialsError.value = null;
+    return true;
+  }
+
+  async function clearAuthCredentials(hostText?: string): Promise<void> {
+    const key = normalizeHost(hostText ?? host.value);
+    credentialsError.value = null;
+    if (key) {
+      try {
+        await removeHostCredentials(credentialStores(), key);
+      } catch {
+        console.warn('[connection] credential store unavailable; credentials not removed');
+        credentialsError.value = CREDENTIALS_NOT_REMOVED;
+      }
+    }
+    resetAuthFields();
+    resetConnectionState();
+  }
+
+  return {
+    host,
+    version,
+    product,
+    clusterName,
+    status,
+    errorKey,
+    errorDetail,
+    authType,
+    authUsername,
+    authPassword,
+    authApiKeyId,
+    authApiKey,
+    credentialsError,
+    authSettings,
+    authenticatedHttp,
+    statusClass,
+    connect,
+    whenReady,
+    restoreLastHost,
+    applyCredentialsForHost,
+    saveAuthCredentials,
+    clearAuthCredentials,
+    resetAuthFields,
+    resetConnectionState,
+  };
+});
