@@ -1,0 +1,114 @@
+import { describe, expect, it } from 'vitest';
+import type { FetchRequest, HostBridge } from './hostBridge';
+import { createBridgeHttpTransport } from './httpTransport';
+
+type Step = Uint8Array | Error;
+
+interface FakeOptions {
+  status?: number;
+  chunks?: Step[];
+  fetchError?: unknown;
+  sendError?: unknown;
+}
+
+const bytes = (...values: number[]) => Uint8Array.from(values);
+const utf8 = (text: string) => new TextEncoder().encode(text);
+const dataChunk = (data: Uint8Array) => Uint8Array.from([...data, 0]);
+const END = bytes(1);
+
+/** A host whose HTTP operations answer from a script and record what the page did. */
+function fakeBridge(options: FakeOptions) {
+  const calls: string[] = [];
+  const fetched: FetchRequest[] = [];
+  const chunks = [...(options.chunks ?? [END])];
+  const bridge = {
+    async httpFetch(config: FetchRequest) {
+      calls.push('fetch');
+      fetched.push(config);
+      if (options.fetchError !== undefined) throw options.fetchError;
+      return 7;
+    },
+    async httpSend(rid: number) {
+      calls.push(`send ${rid}`);
+      if (options.sendError !== undefined) throw options.sendError;
+      return { status: options.status ?? 200, statusText: '', url: '', headers: [], rid: 9 };
+    },
+    async httpReadBody(rid: number) {
+      calls.push(`read ${rid}`);
+      const next = chunks.shift();
+      if (next === undefined) throw new Error('read past the end');
+      if (next instanceof Error) throw next;
+      return next;
+    },
+    async httpCancelBody(rid: number) {
+      calls.push(`cancel ${rid}`);
+    },
+  } as unknown as HostBridge;
+  return { bridge, calls, fetched };
+}
+
+describe('HTTP transport', () => {
+  it('sends GET with no body when method and body are absent, headers as pairs', async () => {
+    const { bridge, fetched } = fakeBridge({ chunks: [dataChunk(utf8('{"a":1}')), END] });
+    const res = await createBridgeHttpTransport(bridge).request({ url: 'http://h/x', headers: { A: '1', b: 'two' } });
+    expect(fetched[0]).toEqual({ method: 'GET', url: 'http://h/x', headers: [['A', '1'], ['b', 'two']], data: null });
+    expect(res).toEqual({ ok: true, status: 200, data: { a: 1 }, rawText: '{"a":1}' });
+  });
+
+  it.each([
+    ['empty body', '', null],
+    ['non-ASCII body', '{"q":"größe ✓"}', utf8('{"q":"größe ✓"}')],
+  ])('encodes the request body as UTF-8 (%s)', async (_name, body, expected) => {
+    const { bridge, fetched } = fakeBridge({});
+    await createBridgeHttpTransport(bridge).request({ url: 'http://h/', method: 'POST', body });
+    expect(fetched[0].method).toBe('POST');
+    expect(fetched[0].data).toEqual(expected);
+  });
+
+  it.each([
+    ['plain word', 200, [dataChunk(utf8('pong')), END], 'pong', 'pong', true],
+    ['empty 200', 200, [END], null, '', true],
+    ['404 error object', 404, [dataChunk(utf8('{"error":"nope"}')), END], { error: 'nope' }, '{"error":"nope"}', false],
+    ['500 text', 500, [dataChunk(utf8('boom')), END], 'boom', 'boom', false],
+    ['BOM dropped', 200, [dataChunk(bytes(0xef, 0xbb, 0xbf, 0x5b, 0x5d)), END], [], '[]', true],
+    ['malformed bytes', 200, [dataChunk(bytes(0x61, 0xff, 0x62)), END], 'a\ufffdb', 'a\ufffdb', true],
+    // A character split across two chunks must be joined before decoding.
+    ['split character', 200, [dataChunk(bytes(0x22, 0xc3)), dataChunk(bytes(0xa9, 0x22)), END], 'é', '"é"', true],
+    ['empty data chunk', 200, [dataChunk(bytes()), dataChunk(utf8('7')), END], 7, '7', true],
+  ])('decodes the answer: %s', async (_name, status, chunks, data, rawText, ok) => {
+    const { bridge } = fakeBridge({ status, chunks });
+    const res = await createBridgeHttpTransport(bridge).request({ url: 'http://h/' });
+    expect(res).toEqual({ ok, status, data, rawText });
+  });
+
+  it.each([101, 103, 204, 205, 304])('never reads the body of status %i', async (status) => {
+    const { bridge, calls } = fakeBridge({ status, chunks: [] });
+    const res = await createBridgeHttpTransport(bridge).request({ url: 'http://h/' });
+    expect(res).toEqual({ ok: status >= 200 && status < 300, status, data: null, rawText: '' });
+    expect(calls.some((c) => c.startsWith('read'))).toBe(false);
+  });
+
+  it.each([
+    ['fetch refused with a text', { fetchError: new Error('httpFetch: URL scheme is not allowed') }, 'httpFetch: URL scheme is not allowed'],
+    ['send failed with a string', { sendError: 'connection refused' }, 'connection refused'],
+    ['send failed without text', { sendError: new Error('') }, 'Request failed: DELETE http://h/i'],
+    ['send failed with nothing', { sendError: null }, 'Request failed: DELETE http://h/i'],
+  ])('rejects when no response arrives: %s', async (_name, options, message) => {
+    const { bridge } = fakeBridge(options as FakeOptions);
+    await expect(createBridgeHttpTransport(bridge).request({ url: 'http://h/i', method: 'DELETE' })).rejects.toThrow(
+      new Error(message),
+    );
+  });
+
+  it('cancels the body and rejects with the read failure text', async () => {
+    const { bridge, calls } = fakeBridge({ chunks: [dataChunk(utf8('par')), new Error('connection reset')] });
+    await expect(createBridgeHttpTransport(bridge).request({ url: 'http://h/' })).rejects.toThrow('connection reset');
+    expect(calls).toEqual(['fetch', 'send 7', 'read 9', 'read 9', 'cancel 9']);
+  });
+
+  it('treats a chunk without a marker as a read failure', async () => {
+    const { bridge, calls } = fakeBridge({ chunks: [bytes(0x61, 0x62)] });
+    await expect(createBridgeHttpTransport(bridge).request({ url: 'http://h/' })).rejects.toThrow();
+    expect(calls.at(-1)).toBe('cancel 9');
+  });
+});
