@@ -1,0 +1,209 @@
+import { describe, expect, it } from 'vitest';
+import { renderJsonTreeMarkup, type JsonTreeOptions } from './jsonTreeMarkup';
+
+function mount(data: unknown, options: JsonTreeOptions = {}): HTMLElement {
+  const host = document.createElement('div');
+  host.innerHTML = renderJsonTreeMarkup(data, options);
+  return host;
+}
+
+/** The visible text of each item directly inside a nested list, without its descendants. */
+function itemTexts(list: Element): string[] {
+  return [...list.children].map((li) => li.textContent ?? '');
+}
+
+describe('renderJsonTreeMarkup: shape', () => {
+  it('renders an object root without a fold control and with member keys in order', () => {
+    const root = mount({ b: 1, a: 'x', n: null, t: true });
+    const rootItem = root.querySelector('ul.json-tree > li.json-branch.json-root')!;
+    expect(rootItem).not.toBeNull();
+    expect(rootItem.querySelector(':scope > .json-toggle')).toBeNull();
+    expect(rootItem.querySelector(':scope > .json-bracket')!.textContent).toBe('{');
+    expect(rootItem.querySelector(':scope > .json-close')!.textContent).toBe('}');
+    expect(itemTexts(rootItem.querySelector(':scope > ul.json-object')!)).toEqual([
+      '"b": 1,',
+      '"a": "x",',
+      '"n": null,',
+      '"t": true',
+    ]);
+    expect(root.querySelector('.json-null')!.textContent).toBe('null');
+    expect([...root.querySelectorAll('.json-value')].map((e) => e.textContent)).toEqual(['1', 'true']);
+    expect(root.querySelectorAll('.json-key .json-quotes')).toHaveLength(8);
+  });
+
+  it.each([
+    ['an empty object at the root', {}, '{', '}'],
+    ['an empty list at the root', [], '[', ']'],
+  ])('%s shows both brackets, nothing between and no fold control', (_n, data, open, close) => {
+    const root = mount(data);
+    const item = root.querySelector('li.json-root')!;
+    expect(item.querySelector('.json-toggle')).toBeNull();
+    expect(item.querySelector(':scope > .json-bracket')!.textContent).toBe(open);
+    expect(item.querySelector(':scope > ul')!.children).toHaveLength(0);
+    expect(item.querySelector(':scope > .json-close')!.textContent).toBe(close);
+  });
+
+  it('shows empty members as {} and [] without fold controls, non-empty ones as branches', () => {
+    const root = mount({ e: {}, l: [], full: { x: [1] } });
+    expect(root.querySelectorAll('.json-toggle')).toHaveLength(2);
+    const members = root.querySelector('li.json-root > ul')!.children;
+    expect(members[0].textContent).toBe('"e": {},');
+    expect(members[1].textContent).toBe('"l": [],');
+    expect(members[2].classList.contains('json-branch')).toBe(true);
+    expect(members[2].querySelector(':scope > ul.json-object > li.json-branch > ul.json-array')).not.toBeNull();
+    expect(members[2].querySelector('.json-toggle')!.getAttribute('aria-expanded')).toBe('true');
+  });
+
+  it('shows list elements without keys, and the keys of their own members', () => {
+    const root = mount([{ id: 1 }, { id: 2 }]);
+    const elements = root.querySelector('li.json-root > ul.json-array')!.children;
+    expect(elements).toHaveLength(2);
+    for (const el of elements) expect(el.querySelector(':scope > .json-key')).toBeNull();
+    expect(itemTexts(elements[0].querySelector('ul.json-object')!)).toEqual(['"id": 1']);
+    expect(elements[0].querySelector(':scope > .json-close')!.textContent).toBe('}');
+    expect(elements[0].textContent!.endsWith('},')).toBe(true);
+    expect(elements[1].textContent!.endsWith('}')).toBe(true);
+  });
+
+  it.each([
+    ['the number 5', 5, '5', '.json-value'],
+    ['a text holding JSON is parsed', '[1,2]', null, null],
+    ['a quoted JSON text is a string', '"hi"', '"hi"', '.json-string'],
+    ['JSON null text', 'null', 'null', '.json-null'],
+  ])('root scalars: %s', (_n, data, text, selector) => {
+    const root = mount(data);
+    if (text === null) {
+      expect([...root.querySelectorAll('ul.json-array > li')].map((e) => e.textContent)).toEqual(['1,', '2']);
+    } else {
+      const items = root.querySelectorAll('ul.json-tree > li');
+      expect(items).toHaveLength(1);
+      expect(items[0].querySelector(selector!)!.textContent).toBe(text);
+      expect(root.querySelector('.json-root')).toBeNull();
+    }
+  });
+
+  it('shows the parser message for a text that is not JSON, and nothing else', () => {
+    const root = mount('abc');
+    expect(root.children).toHaveLength(1);
+    expect(root.firstElementChild!.className).toBe('json-tree-error');
+    expect(root.textContent!.length).toBeGreaterThan(0);
+    expect(root.querySelector('.json-tree')).toBeNull();
+  });
+
+  it('shows quotes and backslashes inside texts as they are', () => {
+    const root = mount({ q: 'say "hi" \\ bye' });
+    expect(root.querySelector('.json-string')!.textContent).toBe('"say "hi" \\ bye"');
+  });
+});
+
+describe('renderJsonTreeMarkup: hostile input', () => {
+  it('never turns keys or values into elements', () => {
+    const doc = {
+      '<script>alert(1)</script>': '<img src=x onerror="alert(2)">',
+      'a"b&c': "</span></li></ul><b>bold</b>&amp;'",
+      ctrl: '\u0001\u0007\u001b[31m\r\n',
+      '<img src=x onerror=alert(3)>': { '<svg onload=alert(4)>': ['<iframe>'] },
+    };
+    const root = mount(doc);
+    for (const tag of ['script', 'img', 'b', 'svg', 'iframe']) expect(root.querySelector(tag)).toBeNull();
+    const keys = [...root.querySelectorAll('.json-key')].map((k) => k.textContent);
+    expect(keys).toContain('"<script>alert(1)</script>"');
+    expect(keys).toContain('"a"b&c"');
+    const strings = [...root.querySelectorAll('.json-string')].map((s) => s.textContent);
+    expect(strings).toContain('"<img src=x onerror="alert(2)">"');
+    expect(strings).toContain('"</span></li></ul><b>bold</b>&amp;\'"');
+    expect(strings).toContain('"<iframe>"');
+  });
+
+  it('escapes the parse-error message', () => {
+    const root = mount('<img src=x onerror=alert(1)>');
+    expect(root.querySelector('img')).toBeNull();
+    expect(root.querySelector('.json-tree-error')).not.toBeNull();
+  });
+
+  it('renders thousands of nesting levels without overflowing the stack', () => {
+    let deep: unknown = 'leaf';
+    for (let i = 0; i < 20000; i++) deep = i % 2 ? { k: deep } : [deep];
+    const markup = renderJsonTreeMarkup(deep);
+    expect(markup.match(/class="json-toggle"/g)).toHaveLength(19999);
+    const deepText = '['.repeat(5000) + ']'.repeat(5000);
+    expect(() => renderJsonTreeMarkup(deepText)).not.toThrow();
+  });
+
+  it('shows __proto__ and constructor as ordinary members', () => {
+    const root = mount(JSON.parse('{"__proto__":{"x":1},"constructor":"c","toString":2}'), {
+      pathHighlights: { other: 'changed' },
+      peerValues: { other: 'z' },
+      onlyPaths: ['__proto__.x', 'constructor', 'toString'],
+    });
+    expect([...root.querySelectorAll('.json-key')].map((k) => k.textContent)).toEqual([
+      '"__proto__"',
+      '"x"',
+      '"constructor"',
+      '"toString"',
+    ]);
+    expect(root.querySelector('[class*="json-compare"]')).toBeNull();
+  });
+});
+
+describe('renderJsonTreeMarkup: compare inputs', () => {
+  const doc = { a: { b: 1, c: 2 }, d: 'text', e: [10, 20] };
+
+  it('shows only the nodes on the way to listed paths, with commas between kept ones only', () => {
+    const root = mount(doc, { onlyPaths: new Set(['a.b']) });
+    const top = root.querySelector('li.json-root > ul')!;
+    expect(top.children).toHaveLength(1);
+    expect(itemTexts(top.children[0].querySelector('ul')!)).toEqual(['"b": 1']);
+    expect(top.children[0].textContent!.endsWith('}')).toBe(true);
+  });
+
+  it('does not treat a name that merely starts like a listed path as an ancestor', () => {
+    const root = mount({ ab: { x: 1 }, a: 2 }, { onlyPaths: ['a'] });
+    expect(itemTexts(root.querySelector('li.json-root > ul')!)).toEqual(['"a": 2']);
+  });
+
+  it('keeps list positions in paths', () => {
+    const root = mount(doc, { onlyPaths: ['e.1'] });
+    expect(root.querySelector('ul.json-array')!.textContent).toBe('20');
+  });
+
+  it('adds the highlight class of each path to leaves and branches alike', () => {
+    const root = mount(doc, {
+      pathHighlights: new Map([
+        ['a', 'onlyA'],
+        ['a.c', 'onlyB'],
+        ['e.0', 'changed'],
+        ['d', 'bogus' as never],
+      ]),
+    });
+    const members = root.querySelector('li.json-root > ul')!.children;
+    expect(members[0].className).toBe('json-branch json-compare-only-a');
+    expect(members[0].querySelector('li.json-compare-only-b')!.textContent).toBe('"c": 2');
+    expect(members[1].className).toBe('');
+    expect(root.querySelector('li.json-compare-diff')!.textContent).toBe('10,');
+  });
+
+  it('marks changed characters only for changed texts with a different peer text', () => {
+    const data = { s: 'kitten', same: 'x', other: 'kitten' };
+    const root = mount(data, {
+      pathHighlights: { s: 'changed', same: 'changed', other: 'onlyA' },
+      peerValues: { s: 'knitting', same: 'x', other: 'knitting' },
+    });
+    const marks = [...root.querySelectorAll('.json-string-diff')];
+    expect(marks.map((m) => m.textContent)).toEqual(['e']);
+    expect(marks[0].parentElement!.textContent).toBe('"kitten"');
+  });
+
+  it('does not mark against a peer that is not a text', () => {
+    const root = mount({ n: '1' }, { pathHighlights: { n: 'changed' }, peerValues: { n: 1 } });
+    expect(root.querySelector('.json-string-diff')).toBeNull();
+    expect(root.querySelector('li.json-compare-diff')).not.toBeNull();
+  });
+
+  it('looks up a scalar or empty container at the top by "(root)"', () => {
+    for (const data of [5, {}]) {
+      const root = mount(data, { pathHighlights: { '(root)': 'changed' } });
+      expect(root.querySelector('.json-compare-diff')).not.toBeNull();
+    }
+  });
+});
