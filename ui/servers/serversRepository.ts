@@ -1,13 +1,19 @@
-// Placeholder until the saved-servers model lands: load and save the list unchanged.
 import type { KeyValueStorage, ServersRepository } from '../platform/types';
-import type { ServerEntry } from './serverEntry';
 import { STORAGE_KEYS } from '../platform/storageKeys';
+import { sanitizeServerList } from './serverEntry';
 
+/** The saved servers kept whole under "serversPref" in key/value storage. */
 export function createStorageServersRepository(storage: KeyValueStorage): ServersRepository {
   return {
     async load() {
-      const value = await storage.get(STORAGE_KEYS.servers);
-      return Array.isArray(value) ? (value as ServerEntry[]) : [];
+      let value: unknown;
+      try {
+        value = await storage.get(STORAGE_KEYS.servers);
+      } catch {
+        console.warn('[servers] stored servers could not be read');
+        return [];
+      }
+      return sanitizeServerList(value);
     },
     async save(list) {
       await storage.set(STORAGE_KEYS.servers, list);

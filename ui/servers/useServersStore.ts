@@ -1,0 +1,151 @@
+import { defineStore } from 'pinia';
+import { computed, ref } from 'vue';
+import { getPlatformContext } from '../platform/platformContext';
+import { translate } from '../i18n/translate';
+import { normalizeHost } from './hostText';
+import type { ServerEntry } from './serverEntry';
+import { aliasOfHost, childrenOf, moveEntry as movedList, topLevelEntries, withoutEntry } from './serversTree';
+import { useConnectionStore } from './useConnectionStore';
+
+export interface AddMode {
+  type: 'host' | 'group';
+  parentGroupId: string | null;
+}
+
+/** A new id from the clock, made unique against the list when two entries are added in one millisecond. */
+function newEntryId(list: readonly ServerEntry[]): string {
+  let n = Date.now();
+  while (list.some((e) => e.id === String(n))) n += 1;
+  return String(n);
+}
+
+function alertMessage(key: string) {
+  window.alert(translate(key));
+}
+
+export const useServersStore = defineStore('servers', () => {
+  const connection = useConnectionStore();
+  const list = ref<ServerEntry[]>([]);
+  const loaded = ref(false);
+  const addMode = ref<AddMode | null>(null);
+  const newAlias = ref('');
+
+  const currentAlias = computed(() => aliasOfHost(list.value, connection.host));
+  const hostIsUnsaved = computed(() => connection.host.trim() !== '' && currentAlias.value === null);
+  const rootEntries = computed(() => topLevelEntries(list.value));
+
+  async function load() {
+    list.value = await getPlatformContext().servers.load();
+    loaded.value = true;
+  }
+
+  async function save(entries: ServerEntry[]) {
+    list.value = entries;
+    await getPlatformContext().servers.save(entries);
+  }
+
+  function isAddingInGroup(groupId: string | null): boolean {
+    return addMode.value !== null && addMode.value.parentGroupId === groupId;
+  }
+
+  function startAdd(type: 'host' | 'group', parentGroupId: string | null = null) {
+    addMode.value = { type, parentGroupId };
+    newAlias.value = '';
+  }
+
+  function cancelAdd() {
+    addMode.value = null;
+    newAlias.value = '';
+  }
+
+  async function saveNew() {
+    const mode = addMode.value;
+    if (!mode) return;
+    const alias = newAlias.value.trim();
+    if (!alias) return alertMessage('servers.errors.aliasRequired');
+    const entries = list.value;
+    let entry: ServerEntry;
+    if (mode.type === 'host') {
+      const host = connection.host.trim();
+      if (!host) return alertMessage('servers.errors.hostRequired');
+      if (entries.some((e) => !e.is_group && e.name === alias)) return alertMessage('servers.errors.aliasUsed');
+      const normalized = normalizeHost(host);
+      if (entries.some((e) => !e.is_group && normalizeHost(e.host ?? '') === normalized)) {
+        return alertMessage('servers.errors.hostUsed');
+      }
+      entry = { id: newEntryId(entries), name: alias, host: normalized, is_group: false };
+    } else {
+      if (entries.some((e) => e.name === alias)) return alertMessage('servers.errors.aliasUsed');
+      entry = { id: newEntryId(entries), name: alias, is_group: true };
+    }
+    if (mode.parentGroupId !== null) entry.group_id = mode.parentGroupId;
+    await save([...entries, entry]);
+    cancelAdd();
+  }
+
+  async function rename(entry: ServerEntry, newName: string): Promise<boolean> {
+    const name = newName.trim();
+    if (!name) {
+      alertMessage('servers.errors.aliasRequired');
+      return false;
+    }
+    if (list.value.some((e) => e.id !== entry.id && e.name === name)) {
+      alertMessage('servers.errors.aliasUsed');
+      return false;
+    }
+    await save(list.value.map((e) => (e.id === entry.id ? { ...e, name } : e)));
+    return true;
+  }
+
+  async function remove(entry: ServerEntry) {
+    const question = entry.is_group
+      ? translate('servers.confirmDeleteGroup', { name: entry.name })
+      : translate('servers.confirmDeleteHost', { name: entry.name });
+    const agreed = await getPlatformContext().platform.confirm(question, translate('common.confirmTitle'));
+    if (!agreed) return;
+    await save(withoutEntry(list.value, entry));
+  }
+
+  async function selectHost(entry: ServerEntry) {
+    const host = entry.host ?? '';
+    connection.host = host;
+    await connection.applyCredentialsForHost(host, { clearIfMissing: true });
+    await connection.connect(host);
+  }
+
+  function groupName(groupId: string | null | undefined): string {
+    if (!groupId) return '';
+    return list.value.find((e) => e.is_group && e.id === groupId)?.name ?? '';
+  }
+
+  function childCount(groupId: string | null): number {
+    return childrenOf(list.value, groupId).length;
+  }
+
+  async function moveEntry(id: string, targetGroupId: string | null, index: number) {
+    const next = movedList(list.value, id, targetGroupId, index);
+    if (next) await save(next);
+  }
+
+  return {
+    list,
+    loaded,
+    addMode,
+    newAlias,
+    currentAlias,
+    hostIsUnsaved,
+    rootEntries,
+    load,
+    save,
+    isAddingInGroup,
+    startAdd,
+    cancelAdd,
+    saveNew,
+    rename,
+    remove,
+    selectHost,
+    groupName,
+    childCount,
+    moveEntry,
+  };
+});
