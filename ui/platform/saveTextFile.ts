@@ -12,7 +12,6 @@ export type Translate = (key: string, params?: Record<string, unknown>) => strin
 
 const FALLBACK_NAME = 'export.txt';
 // Characters no file name may hold on the supported systems, and control characters.
-// eslint-disable-next-line no-control-regex
 const FORBIDDEN_CHARACTERS = /[<>:"/\\|?*\u0000-\u001f]/g;
 
 export function defaultSaveName(defaultFileName: string): string {
