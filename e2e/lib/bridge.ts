@@ -1,0 +1,165 @@
+// Calling the host's operations from the page, the way the interface does.
+import type { Browser } from './app.js';
+
+export type BridgeResult<T = unknown> = { ok: true; value: T } | { ok: false; error: string };
+
+// Binary values cross WebDriver as tagged base64 records: Buffer/Uint8Array arguments become
+// Uint8Array in the page, Uint8Array/ArrayBuffer results become Buffer in the test.
+const TAG = '__zentavoBytes';
+
+const PAGE_HELPERS = `
+const TAG = '${TAG}';
+const toBase64 = (bytes) => {
+  let s = '';
+  for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+  return btoa(s);
+};
+const fromBase64 = (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+const decode = (v) => {
+  if (Array.isArray(v)) return v.map(decode);
+  if (v && typeof v === 'object') {
+    if (typeof v[TAG] === 'string') return fromBase64(v[TAG]);
+    const o = {};
+    for (const k of Object.keys(v)) o[k] = decode(v[k]);
+    return o;
+  }
+  return v;
+};
+const encode = (v) => {
+  if (v instanceof ArrayBuffer) v = new Uint8Array(v);
+  if (ArrayBuffer.isView(v)) return { [TAG]: toBase64(new Uint8Array(v.buffer, v.byteOffset, v.byteLength)) };
+  if (Array.isArray(v)) return v.map(encode);
+  if (v && typeof v === 'object') {
+    const o = {};
+    for (const k of Object.keys(v)) o[k] = encode(v[k]);
+    return o;
+  }
+  return v;
+};
+const errorText = (e) => (e && typeof e === 'object' && 'message' in e ? String(e.message) : String(e));
+const call = (op, args) => window.webkit.messageHandlers.zentavo.postMessage(args === undefined ? { op } : { op, args });
+`;
+
+function encodeArg(value: unknown): unknown {
+  if (value instanceof Uint8Array) return { [TAG]: Buffer.from(value.buffer, value.byteOffset, value.byteLength).toString('base64') };
+  if (Array.isArray(value)) return value.map(encodeArg);
+  if (value && typeof value === 'object') return Object.fromEntries(Object.entries(value).map(([k, v]) => [k, encodeArg(v)]));
+  return value;
+}
+
+export function decodeResult(value: unknown): unknown {
+  if (Array.isArray(value)) return value.map(decodeResult);
+  if (value && typeof value === 'object') {
+    const tagged = (value as Record<string, unknown>)[TAG];
+    if (typeof tagged === 'string') return Buffer.from(tagged, 'base64');
+    return Object.fromEntries(Object.entries(value).map(([k, v]) => [k, decodeResult(v)]));
+  }
+  return value;
+}
+
+/**
+ * Calls one host operation from the page. Never throws for a refused or failed call: the
+ * result says { ok: false, error } with the host's error text. `args` undefined sends no args.
+ */
+export async function callBridge<T = unknown>(browser: Browser, op: string, args?: unknown): Promise<BridgeResult<T>> {
+  const script = `${PAGE_HELPERS}
+    const [op, args] = arguments;
+    return call(op, decode(args)).then((value) => ({ ok: true, value: encode(value) }), (e) => ({ ok: false, error: errorText(e) }));`;
+  const result = (await browser.execute(script, op, encodeArg(args) ?? null)) as BridgeResult;
+  // execute() turns undefined into null; keep "no args" distinct from null.
+  return (result.ok ? { ok: true, value: decodeResult(result.value) } : result) as BridgeResult<T>;
+}
+
+/** Sends a raw message (anything, not only {op, args}) to the bridge handler. */
+export async function postRawMessage(browser: Browser, message: unknown): Promise<BridgeResult> {
+  const script = `${PAGE_HELPERS}
+    return window.webkit.messageHandlers.zentavo.postMessage(decode(arguments[0]))
+      .then((value) => ({ ok: true, value: encode(value) }), (e) => ({ ok: false, error: errorText(e) }));`;
+  const result = (await browser.execute(script, encodeArg(message))) as BridgeResult;
+  return result.ok ? { ok: true, value: decodeResult(result.value) } : result;
+}
+
+export interface BridgeRequest {
+  method?: string;
+  url: string;
+  headers?: Array<[string, string]>;
+  body?: string | Uint8Array | null;
+  /** Read the body even for the statuses the interface never reads (204, 304…). */
+  forceRead?: boolean;
+  /** Keep the body in the page and only report its length and SHA-256 (large bodies). */
+  digestOnly?: boolean;
+}
+
+export interface BridgeResponseHead {
+  status: number;
+  statusText: string;
+  url: string;
+  headers: Array<[string, string]>;
+  rid: number;
+}
+
+export type BridgeResponse =
+  | {
+      ok: true;
+      head: BridgeResponseHead;
+      /** The body bytes (empty when not read; see `bodyRead`). */
+      body: Buffer;
+      bodyLength: number;
+      /** Hex SHA-256 of the body, computed in the page. */
+      sha256: string;
+      bodyRead: boolean;
+      /** Every BodyChunk as [data length, marker]; the last one is [0, 1] for the end. */
+      chunks: Array<[number, number]>;
+    }
+  | { ok: false; stage: 'httpFetch' | 'httpSend' | 'httpReadBody'; error: string; head?: BridgeResponseHead; bodyLength?: number };
+
+/**
+ * One HTTP exchange through httpFetch → httpSend → httpReadBody…, run in the page like the
+ * interface's transport: no body read for 101, 103, 204, 205 and 304.
+ */
+export async function httpThroughBridge(browser: Browser, request: BridgeRequest): Promise<BridgeResponse> {
+  const body = typeof request.body === 'string' ? new TextEncoder().encode(request.body) : (request.body ?? null);
+  const clientConfig = {
+    method: request.method ?? 'GET',
+    url: request.url,
+    headers: request.headers ?? [],
+    data: body && body.length > 0 ? body : null,
+  };
+  const script = `${PAGE_HELPERS}
+    const [config, forceRead, digestOnly] = arguments;
+    return (async () => {
+      let rid;
+      try { rid = await call('httpFetch', { clientConfig: decode(config) }); }
+      catch (e) { return { ok: false, stage: 'httpFetch', error: errorText(e) }; }
+      let head;
+      try { head = await call('httpSend', { rid }); }
+      catch (e) { return { ok: false, stage: 'httpSend', error: errorText(e) }; }
+      const bodyless = [101, 103, 204, 205, 304].includes(head.status);
+      const parts = [];
+      const chunks = [];
+      let length = 0;
+      if (!bodyless || forceRead) {
+        for (;;) {
+          let chunk;
+          try { chunk = await call('httpReadBody', { rid: head.rid }); }
+          catch (e) { return { ok: false, stage: 'httpReadBody', error: errorText(e), head, bodyLength: length }; }
+          if (!(chunk instanceof Uint8Array)) chunk = new Uint8Array(chunk);
+          const marker = chunk.length ? chunk[chunk.length - 1] : -1;
+          if (marker === 1) { chunks.push([0, 1]); break; }
+          chunks.push([chunk.length - 1, marker]);
+          if (marker !== 0) break;
+          parts.push(chunk.subarray(0, chunk.length - 1));
+          length += chunk.length - 1;
+        }
+      }
+      const all = new Uint8Array(length);
+      let at = 0;
+      for (const p of parts) { all.set(p, at); at += p.length; }
+      const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', all));
+      const sha256 = Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join('');
+      return { ok: true, head, body: digestOnly ? '' : toBase64(all), bodyLength: length, sha256, bodyRead: !bodyless || !!forceRead, chunks };
+    })();`;
+  const result = (await browser.execute(script, encodeArg(clientConfig), !!request.forceRead, !!request.digestOnly)) as Record<string, unknown>;
+  if (!result.ok) return result as BridgeResponse;
+  return { ...(result as object), body: Buffer.from(String(result.body), 'base64') } as BridgeResponse;
+}

@@ -1,0 +1,33 @@
+// Addresses of the real test clusters that scripts/test-e2e.sh starts (testcluster/start.sh
+// writes them to testcluster/.state/env and the script exports them).
+export interface TestClusters {
+  /** One-node OpenSearch, no authentication. */
+  ZT_OS_URL?: string;
+  /** Three-node OpenSearch. */
+  ZT_OS3_URL?: string;
+  /** nginx with Basic authentication in front of a node. */
+  ZT_BASIC_URL?: string;
+  ZT_BASIC_USER?: string;
+  ZT_BASIC_PASS?: string;
+  /** nginx accepting `Authorization: ApiKey base64(id:secret)`. */
+  ZT_APIKEY_URL?: string;
+  ZT_APIKEY_ID?: string;
+  ZT_APIKEY_SECRET?: string;
+  /** nginx with TLS by a test CA (ZT_TLS_CA is the CA certificate file). */
+  ZT_TLS_URL?: string;
+  ZT_TLS_CA?: string;
+  [name: `ZT_${string}`]: string | undefined;
+}
+
+export function testClusters(): TestClusters {
+  return Object.fromEntries(Object.entries(process.env).filter(([k]) => k.startsWith('ZT_'))) as TestClusters;
+}
+
+/**
+ * For node:test's `skip` option: false when every named variable is set, else a reason.
+ *   test('connects', { skip: needClusters('ZT_OS_URL') }, async () => { … })
+ */
+export function needClusters(...names: Array<keyof TestClusters & string>): false | string {
+  const missing = names.filter((n) => !process.env[n]);
+  return missing.length === 0 ? false : `test cluster not running (${missing.join(', ')} unset)`;
+}
