@@ -1,0 +1,52 @@
+// Which of the four result views are available and which one is shown.
+
+export type ResultsViewId = 'hits' | 'table' | 'documents' | 'full';
+
+export const RESULTS_VIEWS: readonly ResultsViewId[] = ['hits', 'table', 'documents', 'full'];
+
+export const VIEW_LABEL_KEYS: Readonly<Record<ResultsViewId, string>> = {
+  hits: 'constructor.showViewHits',
+  table: 'constructor.showViewTable',
+  documents: 'constructor.showViewDocuments',
+  full: 'constructor.showViewFull',
+};
+
+/** A stored value other than the four identifiers counts as "hits". */
+export function readStoredView(value: unknown): ResultsViewId {
+  return typeof value === 'string' && (RESULTS_VIEWS as readonly string[]).includes(value)
+    ? (value as ResultsViewId)
+    : 'hits';
+}
+
+export function availableViews(hits: readonly unknown[] | null | undefined, fullData: unknown): ResultsViewId[] {
+  const views: ResultsViewId[] = [];
+  const isList = Array.isArray(hits);
+  if (isList) views.push('hits');
+  if (isList && hits.length > 0) views.push('table', 'documents');
+  if (fullData !== undefined) views.push('full');
+  return views;
+}
+
+/** The view to show, or null when nothing changes (an error is shown, or no view is available). */
+export function chooseView(
+  stored: ResultsViewId,
+  hits: readonly unknown[] | null | undefined,
+  available: readonly ResultsViewId[],
+  errorText: string,
+): ResultsViewId | null {
+  if (errorText !== '' || available.length === 0) return null;
+  if (available.includes(stored)) return stored;
+  if (Array.isArray(hits)) return available.includes('hits') ? 'hits' : available[0];
+  return available.includes('full') ? 'full' : available[0];
+}
+
+/** Nearest open card before (-1) or after (+1) the given position, or null. */
+export function neighbourOpenCard(
+  count: number,
+  position: number,
+  direction: -1 | 1,
+  isCollapsed: (position: number) => boolean,
+): number | null {
+  for (let p = position + direction; p >= 0 && p < count; p += direction) if (!isCollapsed(p)) return p;
+  return null;
+}
