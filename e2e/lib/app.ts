@@ -132,7 +132,7 @@ export async function launchApp(options: LaunchOptions = {}): Promise<App> {
     await options.prepare?.(dirs);
     const display = await ensureDisplay();
     const baseEnv = appEnvironment(dirs, display, options.env);
-    desktop = await startDesktopSession(baseEnv, { keyring: options.keyring });
+    desktop = await startDesktopSession(baseEnv, dirs.runtimeDir, { keyring: options.keyring });
     const env: NodeJS.ProcessEnv = { ...baseEnv, DBUS_SESSION_BUS_ADDRESS: desktop.busAddress };
     const port = await freePort();
     driver = startProcess('WebKitWebDriver', 'WebKitWebDriver', [`--port=${port}`], { env });

@@ -113,53 +113,70 @@ export type BridgeResponse =
     }
   | { ok: false; stage: 'httpFetch' | 'httpSend' | 'httpReadBody'; error: string; head?: BridgeResponseHead; bodyLength?: number };
 
+const EXCHANGE = `
+const exchange = async (config, forceRead, digestOnly) => {
+  let rid;
+  try { rid = await call('httpFetch', { clientConfig: decode(config) }); }
+  catch (e) { return { ok: false, stage: 'httpFetch', error: errorText(e) }; }
+  let head;
+  try { head = await call('httpSend', { rid }); }
+  catch (e) { return { ok: false, stage: 'httpSend', error: errorText(e) }; }
+  const bodyless = [101, 103, 204, 205, 304].includes(head.status);
+  const parts = [];
+  const chunks = [];
+  let length = 0;
+  if (!bodyless || forceRead) {
+    for (;;) {
+      let chunk;
+      try { chunk = await call('httpReadBody', { rid: head.rid }); }
+      catch (e) { return { ok: false, stage: 'httpReadBody', error: errorText(e), head, bodyLength: length }; }
+      if (!(chunk instanceof Uint8Array)) chunk = new Uint8Array(chunk);
+      const marker = chunk.length ? chunk[chunk.length - 1] : -1;
+      if (marker === 1) { chunks.push([chunk.length - 1, 1]); break; }
+      chunks.push([chunk.length - 1, marker]);
+      if (marker !== 0) break;
+      parts.push(chunk.subarray(0, chunk.length - 1));
+      length += chunk.length - 1;
+    }
+  }
+  const all = new Uint8Array(length);
+  let at = 0;
+  for (const p of parts) { all.set(p, at); at += p.length; }
+  const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', all));
+  const sha256 = Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join('');
+  return { ok: true, head, body: digestOnly ? '' : toBase64(all), bodyLength: length, sha256, bodyRead: !bodyless || !!forceRead, chunks };
+};
+`;
+
+function clientConfigOf(request: BridgeRequest) {
+  const body = typeof request.body === 'string' ? new TextEncoder().encode(request.body) : (request.body ?? null);
+  return encodeArg({
+    method: request.method ?? 'GET',
+    url: request.url,
+    headers: request.headers ?? [],
+    data: body && body.length > 0 ? body : null,
+  });
+}
+
+function decodeResponse(result: Record<string, unknown>): BridgeResponse {
+  if (!result.ok) return result as BridgeResponse;
+  return { ...(result as object), body: Buffer.from(String(result.body), 'base64') } as BridgeResponse;
+}
+
 /**
  * One HTTP exchange through httpFetch → httpSend → httpReadBody…, run in the page like the
  * interface's transport: no body read for 101, 103, 204, 205 and 304.
  */
 export async function httpThroughBridge(browser: Browser, request: BridgeRequest): Promise<BridgeResponse> {
-  const body = typeof request.body === 'string' ? new TextEncoder().encode(request.body) : (request.body ?? null);
-  const clientConfig = {
-    method: request.method ?? 'GET',
-    url: request.url,
-    headers: request.headers ?? [],
-    data: body && body.length > 0 ? body : null,
-  };
-  const script = `${PAGE_HELPERS}
-    const [config, forceRead, digestOnly] = arguments;
-    return (async () => {
-      let rid;
-      try { rid = await call('httpFetch', { clientConfig: decode(config) }); }
-      catch (e) { return { ok: false, stage: 'httpFetch', error: errorText(e) }; }
-      let head;
-      try { head = await call('httpSend', { rid }); }
-      catch (e) { return { ok: false, stage: 'httpSend', error: errorText(e) }; }
-      const bodyless = [101, 103, 204, 205, 304].includes(head.status);
-      const parts = [];
-      const chunks = [];
-      let length = 0;
-      if (!bodyless || forceRead) {
-        for (;;) {
-          let chunk;
-          try { chunk = await call('httpReadBody', { rid: head.rid }); }
-          catch (e) { return { ok: false, stage: 'httpReadBody', error: errorText(e), head, bodyLength: length }; }
-          if (!(chunk instanceof Uint8Array)) chunk = new Uint8Array(chunk);
-          const marker = chunk.length ? chunk[chunk.length - 1] : -1;
-          if (marker === 1) { chunks.push([0, 1]); break; }
-          chunks.push([chunk.length - 1, marker]);
-          if (marker !== 0) break;
-          parts.push(chunk.subarray(0, chunk.length - 1));
-          length += chunk.length - 1;
-        }
-      }
-      const all = new Uint8Array(length);
-      let at = 0;
-      for (const p of parts) { all.set(p, at); at += p.length; }
-      const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', all));
-      const sha256 = Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join('');
-      return { ok: true, head, body: digestOnly ? '' : toBase64(all), bodyLength: length, sha256, bodyRead: !bodyless || !!forceRead, chunks };
-    })();`;
-  const result = (await browser.execute(script, encodeArg(clientConfig), !!request.forceRead, !!request.digestOnly)) as Record<string, unknown>;
-  if (!result.ok) return result as BridgeResponse;
-  return { ...(result as object), body: Buffer.from(String(result.body), 'base64') } as BridgeResponse;
+  const [response] = await httpManyThroughBridge(browser, [request]);
+  return response;
+}
+
+/** Several exchanges started together in the page (all in flight at once). */
+export async function httpManyThroughBridge(browser: Browser, requests: BridgeRequest[]): Promise<BridgeResponse[]> {
+  const script = `${PAGE_HELPERS}${EXCHANGE}
+    return Promise.all(arguments[0].map((r) => exchange(r.config, r.forceRead, r.digestOnly)));`;
+  const list = requests.map((r) => ({ config: clientConfigOf(r), forceRead: !!r.forceRead, digestOnly: !!r.digestOnly }));
+  const results = (await browser.execute(script, list)) as Array<Record<string, unknown>>;
+  return results.map(decodeResponse);
 }

@@ -1,5 +1,7 @@
 // A private desktop session for one app: its own D-Bus session bus with an unlocked
 // gnome-keyring (the Secret Service the credential operations use).
+import fs from 'node:fs/promises';
+import path from 'node:path';
 import { run, startProcess, waitFor, type ManagedProcess } from './processes.js';
 
 export interface DesktopSession {
@@ -18,8 +20,28 @@ async function nameHasOwner(env: NodeJS.ProcessEnv, name: string): Promise<boole
   return /boolean true/.test(out);
 }
 
-export async function startDesktopSession(env: NodeJS.ProcessEnv, options: { keyring?: boolean } = {}): Promise<DesktopSession> {
-  const bus = startProcess('dbus-daemon', 'dbus-daemon', ['--session', '--nofork', '--print-address=1'], { env });
+// A session bus without service activation: only what the harness starts is on it, so a test
+// without a keyring really has no Secret Service (nothing gets activated behind its back).
+const busConfig = (dir: string) => `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <keep_umask/>
+  <listen>unix:dir=${dir}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+`;
+
+/** `dir`: a private folder for the bus socket and its configuration. */
+export async function startDesktopSession(env: NodeJS.ProcessEnv, dir: string, options: { keyring?: boolean } = {}): Promise<DesktopSession> {
+  const config = path.join(dir, 'session-bus.conf');
+  await fs.writeFile(config, busConfig(dir));
+  const bus = startProcess('dbus-daemon', 'dbus-daemon', [`--config-file=${config}`, '--nofork', '--print-address=1'], { env });
   let keyring: ManagedProcess | undefined;
   const stopAll = async () => {
     await keyring?.stop();
