@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { flushPromises } from '@vue/test-utils';
+import { flushPromises, type VueWrapper } from '@vue/test-utils';
 import { createMemoryPlatformContext, createMemoryStorage } from '../platform/memoryPlatform';
 import { mountWithApp } from '../test/mountWithApp';
 import ResultsViewer from './ResultsViewer.vue';
@@ -25,7 +25,7 @@ async function mountViewer(props: Record<string, unknown>, stored: Record<string
     props: { toggleCollapsed: () => {}, time: '12 ms', ...props },
   });
   await flushPromises();
-  return { wrapper, storage };
+  return { wrapper: wrapper as VueWrapper, storage };
 }
 
 const viewButtons = (w: Awaited<ReturnType<typeof mountViewer>>['wrapper']) =>

@@ -1,0 +1,111 @@
+import { describe, expect, it, vi } from 'vitest';
+import { flushPromises, type VueWrapper } from '@vue/test-utils';
+import { createMemoryPlatformContext, createMemoryStorage } from '../platform/memoryPlatform';
+import { mountWithApp } from '../test/mountWithApp';
+import CompareView from './CompareView.vue';
+
+const slot = (id: string, data: unknown) => ({ id, host: 'h', alias: null, label: id, addedAt: 1, data });
+
+async function mountView(stored?: unknown, confirmAnswer = true) {
+  const storage = createMemoryStorage(stored === undefined ? {} : { vaq_json_compare: stored });
+  const confirm = vi.fn(async () => confirmAnswer);
+  const { wrapper } = mountWithApp(CompareView, { platform: createMemoryPlatformContext({ storage, platform: { confirm } }) });
+  await flushPromises();
+  return { wrapper: wrapper as VueWrapper, storage, confirm };
+}
+
+const status = (w: VueWrapper) => (w.find('.compare-view__status').exists() ? w.find('.compare-view__status').text() : null);
+const panel = (w: VueWrapper, side: 'left' | 'right') => w.find(`.compare-view__panel[data-side="${side}"]`);
+
+describe('CompareView', () => {
+  it('asks for both documents and keeps the filter disabled, with its text, while a slot is empty', async () => {
+    const { wrapper } = await mountView({ left: slot('a', { x: 1 }), right: null });
+    expect(status(wrapper)).toBe('Set both A and B to compare.');
+    const filter = wrapper.find('.compare-view__filter-input');
+    expect(filter.attributes('disabled')).toBeDefined();
+    expect(panel(wrapper, 'left').find('.json-tree').exists()).toBe(true);
+    expect(panel(wrapper, 'left').find('[class*="json-compare"]').exists()).toBe(false);
+    expect(panel(wrapper, 'right').find('textarea').exists()).toBe(true);
+  });
+
+  it('says "No differences" for documents equal up to member order, and shows them unmarked in full mode', async () => {
+    const { wrapper } = await mountView({ left: slot('a', { a: 1, b: [1] }), right: slot('b', { b: [1], a: 1 }) });
+    expect(status(wrapper)).toBe('No differences between these documents.');
+    expect(panel(wrapper, 'left').find('.compare-view__blocked').text()).toBe('No differences between these documents.');
+    await wrapper.find('[data-mode="full"]').trigger('click');
+    expect(status(wrapper)).toBeNull();
+    expect(panel(wrapper, 'right').findAll('.json-key').map((k) => k.text())).toEqual(['"b"', '"a"']);
+    expect(wrapper.find('[class*="json-compare"]').exists()).toBe(false);
+    // Any filter on identical documents in diff mode reports no matches, not no differences.
+    await wrapper.find('[data-mode="diff"]').trigger('click');
+    await wrapper.find('.compare-view__filter-input').setValue('a');
+    expect(status(wrapper)).toBe('No paths match this filter.');
+  });
+
+  it('marks differing paths, restricts to them and filters them', async () => {
+    const { wrapper } = await mountView({
+      left: slot('a', { name: 'kitten', price: 1, same: 's', gone: true }),
+      right: slot('b', { name: 'knitting', price: 2, same: 's' }),
+    });
+    expect(status(wrapper)).toBeNull();
+    const left = panel(wrapper, 'left');
+    expect(left.findAll('.json-key').map((k) => k.text())).toEqual(['"name"', '"price"', '"gone"']);
+    expect(left.find('.json-compare-only-a').text()).toContain('gone');
+    expect(left.find('.json-string-diff').text()).toBe('e');
+    expect(panel(wrapper, 'right').findAll('.json-string-diff').map((e) => e.text())).toEqual(['n', 'i', 'g']);
+    await wrapper.find('.compare-view__filter-input').setValue('PRICE, nothing');
+    expect(panel(wrapper, 'right').findAll('.json-key').map((k) => k.text())).toEqual(['"price"']);
+    await wrapper.find('.compare-view__filter-input').setValue('zzz');
+    expect(status(wrapper)).toBe('No paths match this filter.');
+  });
+
+  it.each([
+    ['only blanks', '   ', 'Paste JSON first'],
+    ['an unquoted member name', '{a:1}', 'Invalid JSON'],
+  ])('rejects a paste of %s', async (_n, text, error) => {
+    const { wrapper, storage } = await mountView();
+    await panel(wrapper, 'left').find('textarea').setValue(text);
+    await panel(wrapper, 'left').find('.compare-view__set').trigger('click');
+    await flushPromises();
+    expect(panel(wrapper, 'left').find('.compare-view__error').text()).toBe(error);
+    expect(storage.texts.has('vaq_json_compare')).toBe(false);
+  });
+
+  it('fills a slot from pasted JSON of any kind and clears the side again', async () => {
+    const { wrapper, storage } = await mountView();
+    await panel(wrapper, 'right').find('textarea').setValue('"[1,2]"');
+    await panel(wrapper, 'right').find('.compare-view__set').trigger('click');
+    await flushPromises();
+    // A top-level JSON text is handed to the tree as text, which reads it as JSON.
+    expect(panel(wrapper, 'right').findAll('.json-array .json-value').map((e) => e.text())).toEqual(['1', '2']);
+    await panel(wrapper, 'left').find('textarea').setValue(' 42 ');
+    await panel(wrapper, 'left').find('.compare-view__set').trigger('click');
+    await flushPromises();
+    expect(panel(wrapper, 'left').find('.compare-view__label').text()).toBe('(no _id)');
+    expect(panel(wrapper, 'left').find('.json-value').text()).toBe('42');
+    await panel(wrapper, 'left').find('.compare-view__clear').trigger('click');
+    await flushPromises();
+    expect(panel(wrapper, 'left').find('textarea').element.value).toBe('');
+    expect(((await storage.get('vaq_json_compare')) as { left: unknown }).left).toBeNull();
+  });
+
+  it('clears both slots only after confirmation', async () => {
+    const pair = { left: slot('a', 1), right: slot('b', 2) };
+    const declined = await mountView(pair, false);
+    await declined.wrapper.find('.compare-view__clear-all').trigger('click');
+    await flushPromises();
+    expect(declined.wrapper.findAll('textarea')).toHaveLength(0);
+
+    const accepted = await mountView(pair, true);
+    await accepted.wrapper.find('.compare-view__clear-all').trigger('click');
+    await flushPromises();
+    expect(accepted.wrapper.findAll('textarea')).toHaveLength(2);
+    expect(accepted.wrapper.find('.compare-view__clear-all').exists()).toBe(false);
+  });
+
+  it('reads a corrupt stored value as two empty slots', async () => {
+    const { wrapper } = await mountView({ left: 'junk', right: { id: '' } });
+    expect(wrapper.findAll('textarea')).toHaveLength(2);
+    expect(status(wrapper)).toBe('Set both A and B to compare.');
+  });
+});
