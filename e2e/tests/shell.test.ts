@@ -55,7 +55,8 @@ describe('application shell', () => {
 
   test('settings panel stays 8 px inside the right window edge', async () => {
     const { browser } = app;
-    await setInnerSize(browser, 800, 600);
+    // Wide enough for the server bar to show the settings button rather than its compact menu.
+    await setInnerSize(browser, 1100, 700);
     await browser.$('.settings-menu__button').click();
     const panel = await browser.$('.settings-menu__panel');
     await panel.waitForDisplayed({ timeout: 5000 });
