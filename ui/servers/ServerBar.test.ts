@@ -1,0 +1,170 @@
+import { flushPromises } from '@vue/test-utils';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { createMemoryHttp, createMemoryPlatformContext, createMemoryStorage, createMemoryVault, jsonResponse } from '../platform/memoryPlatform';
+import type { HttpRequest, HttpResponse } from '../platform/types';
+import { mountWithApp } from '../test/mountWithApp';
+import ServerBar from './ServerBar.vue';
+import { credentialRecordName } from './hostCredentials';
+import { useConnectionStore } from './useConnectionStore';
+
+const HOST = 'http://127.0.0.1:9200';
+const osRoot = jsonResponse(200, { cluster_name: 'c', version: { distribution: 'opensearch', number: '2.19.6' } });
+
+function mountBar(
+  options: {
+    initial?: Record<string, unknown>;
+    vault?: Record<string, string>;
+    handler?: (req: HttpRequest) => HttpResponse | Promise<HttpResponse>;
+  } = {},
+) {
+  const http = createMemoryHttp(options.handler ?? (() => osRoot));
+  const storage = createMemoryStorage(options.initial ?? {});
+  const vault = createMemoryVault(options.vault ?? {});
+  const { wrapper } = mountWithApp(ServerBar, {
+    platform: createMemoryPlatformContext({ http, storage, credentials: vault }),
+    attach: true,
+    stubs: { SettingsMenu: true, SettingsPanelBody: true },
+  });
+  return { wrapper, http, storage, vault, connection: useConnectionStore() };
+}
+
+afterEach(() => {
+  document.body.innerHTML = '';
+});
+
+describe('ServerBar', () => {
+  it('restores the last host at start, showing it without its scheme until focused', async () => {
+    const { wrapper, http } = mountBar({
+      initial: { last_host: 'localhost:9200', serversPref: [{ id: 1, name: 'Local', host: HOST }] },
+    });
+    await flushPromises();
+    expect(http.requests.map((r) => r.url)).toEqual([HOST]);
+    const input = wrapper.get<HTMLInputElement>('[data-testid="host-input"]');
+    expect(input.element.value).toBe(HOST);
+    expect(wrapper.get('[data-testid="host-overlay"]').text()).toBe('127.0.0.1:9200');
+    expect(wrapper.get('[data-testid="connection-status"]').text()).toBe('Version: OpenSearch 2.19.6');
+    expect(wrapper.get('[data-testid="servers-toggle"]').attributes('title')).toBe('Local');
+    await input.trigger('focus');
+    expect(wrapper.find('[data-testid="host-overlay"]').exists()).toBe(false);
+  });
+
+  it('connects on Enter key release and reports failures', async () => {
+    const { wrapper, http } = mountBar({ handler: () => jsonResponse(401, '') });
+    await flushPromises();
+    expect(wrapper.find('[data-testid="connection-status"]').exists()).toBe(false);
+    const input = wrapper.get('[data-testid="host-input"]');
+    await input.setValue('es:9200');
+    await input.trigger('keydown', { key: 'Enter' });
+    expect(http.requests).toHaveLength(0);
+    await input.trigger('keyup', { key: 'Enter' });
+    await flushPromises();
+    expect(http.requests.map((r) => r.url)).toEqual(['http://es:9200']);
+    const status = wrapper.get('[data-testid="connection-status"]');
+    expect(status.text()).toBe('Authentication failed');
+    expect(status.classes()).toContain('server-bar__status--error');
+  });
+
+  it('disables the connect button while an attempt runs', async () => {
+    let answer: (r: HttpResponse) => void = () => {};
+    const { wrapper, connection } = mountBar({ handler: () => new Promise((resolve) => (answer = resolve)) });
+    await flushPromises();
+    connection.host = 'es:9200';
+    await wrapper.get('[data-testid="connect-button"]').trigger('click');
+    const button = wrapper.get('[data-testid="connect-button"]');
+    expect(button.attributes('disabled')).toBeDefined();
+    expect(button.classes()).toContain('server-bar__connect--busy');
+    expect(wrapper.get('[data-testid="connection-status"]').text()).toBe('Connecting...');
+    answer(osRoot);
+    await flushPromises();
+    expect(wrapper.get('[data-testid="connect-button"]').attributes('disabled')).toBeUndefined();
+  });
+
+  it('opens the panel with empty Basic fields, or the saved API key of the host', async () => {
+    const { wrapper, connection } = mountBar({
+      vault: { [credentialRecordName(HOST)]: JSON.stringify({ authType: 'apiKey', apiKeyId: 'kid', apiKey: 'ksecret' }) },
+    });
+    await flushPromises();
+    connection.host = 'other:9200';
+    await flushPromises();
+    await wrapper.get('[data-testid="auth-toggle"]').trigger('click');
+    await flushPromises();
+    expect(connection.authType).toBe('basic');
+    expect((wrapper.get('[data-testid="auth-username"]').element as HTMLInputElement).value).toBe('');
+    expect(wrapper.get('[data-testid="auth-save"]').attributes('disabled')).toBeDefined();
+
+    await wrapper.get('[data-testid="auth-toggle"]').trigger('click');
+    connection.host = 'localhost:9200';
+    await flushPromises();
+    await wrapper.get('[data-testid="auth-toggle"]').trigger('click');
+    await flushPromises();
+    expect((wrapper.get('[data-testid="auth-api-key-id"]').element as HTMLInputElement).value).toBe('kid');
+    expect((wrapper.get('[data-testid="auth-api-key"]').element as HTMLInputElement).value).toBe('ksecret');
+    expect(wrapper.get('[data-testid="auth-toggle"]').classes()).toContain('server-bar__auth-toggle--active');
+  });
+
+  it('switching the type empties the other kind of fields', async () => {
+    const { wrapper, connection } = mountBar();
+    await flushPromises();
+    await wrapper.get('[data-testid="auth-toggle"]').trigger('click');
+    await wrapper.get('[data-testid="auth-username"]').setValue('admin');
+    await wrapper.get('[data-testid="auth-type"]').setValue('apiKey');
+    expect(connection.$state).toMatchObject({ authType: 'apiKey', authUsername: '' });
+    await wrapper.get('[data-testid="auth-api-key-id"]').setValue('id');
+    await wrapper.get('[data-testid="auth-type"]').setValue('basic');
+    expect(connection.$state).toMatchObject({ authType: 'basic', authApiKeyId: '' });
+    const password = wrapper.get('[data-testid="auth-password"]');
+    expect([password.attributes('type'), password.attributes('name'), password.attributes('autocomplete')]).toEqual([
+      'password',
+      'vaq-cluster-pass',
+      'new-password',
+    ]);
+  });
+
+  it('Save stores the credentials and reconnects even to the same host; Clear forgets them', async () => {
+    const { wrapper, http, vault, connection } = mountBar({ initial: { last_host: HOST } });
+    await flushPromises();
+    expect(http.requests).toHaveLength(1);
+    await wrapper.get('[data-testid="auth-toggle"]').trigger('click');
+    await flushPromises();
+    await wrapper.get('[data-testid="auth-username"]').setValue('admin');
+    await wrapper.get('[data-testid="auth-password"]').setValue('pw');
+    await wrapper.get('[data-testid="auth-save"]').trigger('click');
+    await flushPromises();
+    expect(JSON.parse(vault.records.get(credentialRecordName(HOST))!)).toMatchObject({ username: 'admin', password: 'pw' });
+    expect(http.requests).toHaveLength(2);
+    expect(http.requests[1].headers).toEqual({ Authorization: `Basic ${btoa('admin:pw')}` });
+
+    await wrapper.get('[data-testid="auth-clear"]').trigger('click');
+    await flushPromises();
+    expect(vault.records.size).toBe(0);
+    expect(wrapper.find('[data-testid="auth-panel"]').exists()).toBe(false);
+    expect(connection.$state).toMatchObject({ authType: 'none', authUsername: '', status: 'connected' });
+    expect(http.requests).toHaveLength(3);
+    expect(http.requests[2].headers).toEqual({});
+  });
+
+  it('shows why credentials were not saved when the credential store fails', async () => {
+    const { wrapper, vault } = mountBar({ initial: { last_host: HOST } });
+    vault.write = () => Promise.reject(new Error('no secret service'));
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    await flushPromises();
+    await wrapper.get('[data-testid="auth-toggle"]').trigger('click');
+    await wrapper.get('[data-testid="auth-username"]').setValue('admin');
+    await wrapper.get('[data-testid="auth-save"]').trigger('click');
+    await flushPromises();
+    expect(wrapper.get('[data-testid="auth-store-error"]').text()).toMatch(/not saved/);
+    warn.mockRestore();
+  });
+
+  it('closes the panel when the host is edited, keeping the typed credentials', async () => {
+    const { wrapper, connection } = mountBar();
+    await flushPromises();
+    await wrapper.get('[data-testid="auth-toggle"]').trigger('click');
+    await wrapper.get('[data-testid="auth-username"]').setValue('admin');
+    await wrapper.get('[data-testid="host-input"]').setValue('new-host:9200');
+    expect(wrapper.find('[data-testid="auth-panel"]').exists()).toBe(false);
+    await wrapper.get('[data-testid="host-input"]').trigger('blur');
+    await flushPromises();
+    expect(connection.authUsername).toBe('admin');
+  });
+});

@@ -1,0 +1,52 @@
+// What the servers menu shares with everything inside it.
+import type { InjectionKey, Ref } from 'vue';
+import type { ServerEntry } from './serverEntry';
+
+export interface ServerMenuEdit {
+  editingId: Ref<string | null>;
+  editingName: Ref<string>;
+  startEdit(entry: ServerEntry, event?: Event): void;
+  saveRename(entry: ServerEntry): Promise<void>;
+  cancelEdit(): void;
+  setEditInputRef(el: unknown): void;
+  isEditing(id: string): boolean;
+}
+
+export interface DropTarget {
+  parentGroupId: string | null;
+  index: number;
+}
+
+export interface ServerMenuDrag {
+  draggingId: Ref<string | null>;
+  dropTarget: Ref<DropTarget | null>;
+  setDragging(id: string | null): void;
+  setDropTarget(parentGroupId: string | null, index: number): void;
+  clear(): void;
+}
+
+export interface ServerMenuExpand {
+  expandedGroupId: Ref<string | null>;
+  toggle(id: string): void;
+  close(): void;
+}
+
+/** Lets a nested group's flyout keep the flyouts it lies in open while the pointer is inside it. */
+export interface FlyoutHold {
+  enter(): void;
+  leave(): void;
+}
+
+export const serverMenuEditKey: InjectionKey<ServerMenuEdit> = Symbol('serverMenuEdit');
+export const serverMenuCloseKey: InjectionKey<() => void> = Symbol('serverMenuClose');
+export const serverMenuDragKey: InjectionKey<ServerMenuDrag> = Symbol('serverMenuDrag');
+export const serverMenuExpandKey: InjectionKey<ServerMenuExpand> = Symbol('serverMenuExpand');
+export const flyoutHoldKey: InjectionKey<FlyoutHold | null> = Symbol('serverMenuFlyoutHold');
+
+/** Marks elements that belong to the open menu although they are placed elsewhere in the document. */
+export const MENU_LAYER_ATTRIBUTE = 'data-server-menu-layer';
+
+export function injectOrFail<T>(value: T | undefined, name: string): T {
+  if (value === undefined) throw new Error(`${name} is only available inside the servers menu`);
+  return value;
+}
