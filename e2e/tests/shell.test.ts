@@ -121,6 +121,7 @@ describe('application shell', () => {
     assert.equal(await browser.execute(FIRST_TAB), 'Query-Konstruktor');
     assert.equal(await browser.execute('return document.documentElement.lang'), 'de');
 
+    await setInnerSize(browser, 1100, 700);
     await browser.$('.settings-menu__button').click();
     await browser.$('.locale-switcher__trigger').click();
     await browser.$('.locale-switcher__option[data-locale="ja"]').click();
