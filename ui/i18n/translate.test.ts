@@ -15,6 +15,9 @@ describe('translate', () => {
     expect(translate('common.cancel')).toBe('Cancel');
     expect(translate('common.noSuchKey')).toBe('common.noSuchKey');
     expect(translate('servers.errors.aliasRequired')).toBe('Please add alias');
+    // A section is not a message, and names of object members are not keys.
+    expect(translate('servers.errors')).toBe('servers.errors');
+    expect(translate('common.constructor')).toBe('common.constructor');
   });
 
   it('fills placeholders and leaves unknown ones and special characters alone', () => {
