@@ -7,6 +7,7 @@ import { remote } from 'webdriverio';
 import { startDesktopSession, type DesktopSession } from './desktop.js';
 import { ensureDisplay } from './display.js';
 import { APP_BINARY, APP_ID } from './paths.js';
+import { executableOf, processTree } from './procfs.js';
 import { freePort, startProcess, waitFor, type ManagedProcess } from './processes.js';
 
 export type Browser = WebdriverIO.Browser;
@@ -58,6 +59,10 @@ export interface App {
   close(): Promise<void>;
   /** Output of WebKitWebDriver and the app so far (for failure messages). */
   log(): string;
+  /** The running app's process id (the app binary started by WebKitWebDriver). */
+  appPid(): Promise<number>;
+  /** The app and every process it started (WebKit's web, network and GPU processes). */
+  appProcesses(): Promise<number[]>;
 }
 
 const MOUNTED = `return document.readyState === 'complete' && location.protocol === 'zentavo:' && !!document.querySelector('#app > *');`;
@@ -67,6 +72,13 @@ export async function waitUntilReady(browser: Browser, ready: ReadyState = 'moun
   if (ready === 'none') return;
   const script = ready === 'mounted' ? MOUNTED : LOADED;
   await waitFor(`the app to be ${ready}`, async () => (await browser.execute(script)) === true, timeoutMs, 100);
+}
+
+async function findAppPid(driver: ManagedProcess, binary: string): Promise<number> {
+  const wanted = await fs.realpath(binary);
+  const pids = driver.child.pid ? await processTree(driver.child.pid) : [];
+  for (const pid of pids) if ((await executableOf(pid)) === wanted) return pid;
+  throw new Error(`the app (${binary}) is not running`);
 }
 
 async function makeDirs(): Promise<AppDirs> {
@@ -166,6 +178,8 @@ export async function launchApp(options: LaunchOptions = {}): Promise<App> {
       downloadsDir: dirs.downloadsDir,
       env,
       log: () => sessionDriver.output(),
+      appPid: () => findAppPid(sessionDriver, binary),
+      appProcesses: async () => processTree(await findAppPid(sessionDriver, binary)),
       async restart(restartOptions = {}) {
         await session.reloadSession();
         await waitUntilReady(session, restartOptions.ready ?? options.ready, readyTimeout);

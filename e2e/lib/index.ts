@@ -5,3 +5,4 @@ export { installUrlHandler, type UrlHandler } from './desktopHandler.js';
 export { APP_BINARY, APP_ID, APP_ORIGIN, REPO_ROOT } from './paths.js';
 export { freePort, run, sleep, waitFor } from './processes.js';
 export { readBody, selfSignedCertificate, startHttpServer, startHttpsServer, type Certificate, type TestServer } from './servers.js';
+export { commandName, executableOf, memoryOf, processStartEpochMs, processTree } from './procfs.js';

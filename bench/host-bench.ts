@@ -1,0 +1,266 @@
+// Host benchmarks: start-up and memory against a bare WebKitGTK window, and bridge throughput
+// against the engine's own fetch. Prints measurements and ratios; never passes or fails.
+//   cd e2e && node --import tsx ../bench/host-bench.ts [--runs N] [--mb N] [startup] [memory] [throughput]
+import { spawn } from 'node:child_process';
+import fs from 'node:fs/promises';
+import os from 'node:os';
+import path from 'node:path';
+import {
+  APP_BINARY,
+  REPO_ROOT,
+  launchApp,
+  memoryOf,
+  processStartEpochMs,
+  processTree,
+  run,
+  sleep,
+  startHttpServer,
+  waitFor,
+  type App,
+} from '../e2e/lib/index.js';
+import { startXvfb } from '../e2e/lib/display.js';
+
+const BARE = process.env.ZT_BARE_WINDOW || path.join(REPO_ROOT, 'build', 'bench', 'bare-window');
+const SETTLE_MS = 3000; // after the first paint, before memory is read
+
+const args = process.argv.slice(2);
+const option = (name: string, fallback: number) => {
+  const i = args.indexOf(name);
+  return i >= 0 ? Number(args[i + 1]) : fallback;
+};
+const RUNS = option('--runs', 5);
+const MB = option('--mb', 50);
+const wanted = args.filter((a) => !a.startsWith('--') && !/^\d+$/.test(a));
+const runs = (name: string) => wanted.length === 0 || wanted.includes(name);
+
+const median = (values: number[]) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const mid = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+};
+const fmt = (n: number, digits = 0) => n.toFixed(digits);
+const ratio = (a: number, b: number) => (b > 0 ? `${(a / b).toFixed(2)}×` : 'n/a');
+
+interface StartSample {
+  startupMs: number;
+  rssKiB: number;
+  pssKiB: number;
+  processes: number;
+}
+
+/** Starts the bare window in a fresh home, measures process start → first contentful paint. */
+async function bareSample(display: string): Promise<StartSample> {
+  const root = await fs.mkdtemp(path.join(os.tmpdir(), 'zentavo-bench-bare-'));
+  const home = path.join(root, 'home');
+  const env = {
+    PATH: process.env.PATH,
+    HOME: home,
+    XDG_DATA_HOME: path.join(home, '.local/share'),
+    XDG_CONFIG_HOME: path.join(home, '.config'),
+    XDG_CACHE_HOME: path.join(home, '.cache'),
+    XDG_RUNTIME_DIR: path.join(root, 'run'),
+    DISPLAY: display,
+    GDK_BACKEND: 'x11',
+    NO_AT_BRIDGE: '1',
+    LIBGL_ALWAYS_SOFTWARE: '1',
+  };
+  await fs.mkdir(env.XDG_RUNTIME_DIR, { recursive: true, mode: 0o700 });
+  const child = spawn(BARE, [], { env, stdio: ['ignore', 'pipe', 'pipe'], detached: true });
+  try {
+    const paintEpoch = await new Promise<number>((resolve, reject) => {
+      let out = '';
+      const timer = setTimeout(() => reject(new Error('the bare window did not paint within 30 s')), 30000);
+      child.stdout.on('data', (c: Buffer) => {
+        out += c.toString();
+        const m = /first-contentful-paint ([\d.]+)/.exec(out);
+        if (m) {
+          clearTimeout(timer);
+          resolve(Number(m[1]));
+        }
+      });
+      child.on('exit', (code) => reject(new Error(`the bare window exited with ${code}`)));
+    });
+    const startupMs = paintEpoch - (await processStartEpochMs(child.pid!));
+    await sleep(SETTLE_MS);
+    const memory = await memoryOf(await processTree(child.pid!));
+    return { startupMs, ...memory };
+  } finally {
+    try {
+      process.kill(-child.pid!, 'SIGKILL');
+    } catch {
+      /* gone */
+    }
+    await fs.rm(root, { recursive: true, force: true });
+  }
+}
+
+const FIRST_PAINT = `
+  const e = performance.getEntriesByType('paint').find((p) => p.name === 'first-contentful-paint');
+  return e ? performance.timeOrigin + e.startTime : null;`;
+
+/** Starts the app (test build, through WebKitWebDriver), process start → first contentful paint after mounting. */
+async function appSample(): Promise<StartSample> {
+  const app = await launchApp({ ready: 'mounted' });
+  try {
+    const paintEpoch = await waitFor('the first contentful paint', async () => (await app.browser.execute(FIRST_PAINT)) as number | null ?? undefined, 30000, 50);
+    const pid = await app.appPid();
+    const startupMs = paintEpoch - (await processStartEpochMs(pid));
+    await sleep(SETTLE_MS);
+    const memory = await memoryOf(await processTree(pid));
+    return { startupMs, ...memory };
+  } finally {
+    await app.close();
+  }
+}
+
+async function startupAndMemory(display: string) {
+  const bare: StartSample[] = [];
+  const app: StartSample[] = [];
+  for (let i = 0; i < RUNS; i++) {
+    // Alternate so that both see the same machine load and cache state.
+    bare.push(await bareSample(display));
+    app.push(await appSample());
+    process.stderr.write(`  run ${i + 1}/${RUNS}: bare ${fmt(bare[i].startupMs)} ms, app ${fmt(app[i].startupMs)} ms\n`);
+  }
+  const m = (list: StartSample[], key: keyof StartSample) => median(list.map((s) => s[key]));
+  if (runs('startup')) {
+    console.log(`start-up (process start → first contentful paint, median of ${RUNS})`);
+    console.log(`  bare window ${fmt(m(bare, 'startupMs'))} ms   app ${fmt(m(app, 'startupMs'))} ms   ratio ${ratio(m(app, 'startupMs'), m(bare, 'startupMs'))}`);
+  }
+  if (runs('memory')) {
+    console.log(`memory ${SETTLE_MS / 1000} s after the first paint (all processes, median of ${RUNS})`);
+    console.log(`  bare window PSS ${fmt(m(bare, 'pssKiB') / 1024, 1)} MiB (RSS ${fmt(m(bare, 'rssKiB') / 1024, 1)} MiB, ${m(bare, 'processes')} processes)`);
+    console.log(`  app         PSS ${fmt(m(app, 'pssKiB') / 1024, 1)} MiB (RSS ${fmt(m(app, 'rssKiB') / 1024, 1)} MiB, ${m(app, 'processes')} processes)`);
+    console.log(`  ratio PSS ${ratio(m(app, 'pssKiB'), m(bare, 'pssKiB'))}   RSS ${ratio(m(app, 'rssKiB'), m(bare, 'rssKiB'))}`);
+  }
+}
+
+/** A JSON document of about `bytes` bytes, like a large search response. */
+function bigJson(bytes: number): Buffer {
+  const hits: string[] = [];
+  let size = 0;
+  for (let i = 0; size < bytes - 200; i++) {
+    const hit = JSON.stringify({ _index: 'products', _id: String(i), _score: 1, _source: { name: `product ${i} ✓`, price: i * 1.5, tags: ['a', 'b', 'c'], text: 'lorem ipsum dolor sit amet '.repeat(8) } });
+    hits.push(hit);
+    size += hit.length + 1;
+  }
+  return Buffer.from(`{"took":1,"hits":{"total":{"value":${hits.length}},"hits":[${hits.join(',')}]}}`);
+}
+
+const THROUGH_BRIDGE = `
+  const [url] = arguments;
+  const call = (op, args) => window.webkit.messageHandlers.zentavo.postMessage({ op, args });
+  return (async () => {
+    const started = performance.now();
+    const rid = await call('httpFetch', { clientConfig: { method: 'GET', url, headers: [], data: null } });
+    const head = await call('httpSend', { rid });
+    const parts = [];
+    let length = 0;
+    for (;;) {
+      const chunk = await call('httpReadBody', { rid: head.rid });
+      if (chunk[chunk.length - 1] === 1) break;
+      parts.push(chunk.subarray(0, chunk.length - 1));
+      length += chunk.length - 1;
+    }
+    const all = new Uint8Array(length);
+    let at = 0;
+    for (const p of parts) { all.set(p, at); at += p.length; }
+    const text = new TextDecoder().decode(all);
+    return { ms: performance.now() - started, chars: text.length, chunks: parts.length };
+  })();`;
+
+const ENGINE_FETCH = `
+  const [url] = arguments;
+  return (async () => {
+    const started = performance.now();
+    try {
+      const text = await (await fetch(url)).text();
+      return { ms: performance.now() - started, chars: text.length };
+    } catch (e) {
+      return { error: String(e && e.message || e) };
+    }
+  })();`;
+
+async function throughput() {
+  const body = bigJson(MB * 1000 * 1000);
+  const server = await startHttpServer((_req, res) => {
+    res.writeHead(200, { 'Content-Type': 'application/json', 'Content-Length': body.length, 'Access-Control-Allow-Origin': '*' });
+    res.end(body);
+  });
+  let app: App | undefined;
+  try {
+    app = await launchApp();
+    const url = `${server.url}/big.json`;
+    const bridge: number[] = [];
+    const engine: number[] = [];
+    const curl: number[] = [];
+    let engineError = '';
+    for (let i = 0; i < RUNS; i++) {
+      const b = (await app.browser.execute(THROUGH_BRIDGE, url)) as { ms: number; chars: number };
+      bridge.push(b.ms);
+      const e = (await app.browser.execute(ENGINE_FETCH, url)) as { ms?: number; error?: string };
+      if (e.ms !== undefined) engine.push(e.ms);
+      else engineError = e.error ?? 'failed';
+      const started = Date.now();
+      await run('curl', ['-s', '-o', '/dev/null', url]);
+      curl.push(Date.now() - started);
+      process.stderr.write(`  run ${i + 1}/${RUNS}: bridge ${fmt(b.ms)} ms, fetch ${e.ms !== undefined ? fmt(e.ms) : e.error}, curl ${curl[i]} ms\n`);
+    }
+    const mb = body.length / 1e6;
+    console.log(`bridge throughput: ${fmt(mb, 1)} MB JSON from a loopback server into the page as text (median of ${RUNS})`);
+    console.log(`  through the bridge ${fmt(median(bridge))} ms (${fmt(mb / (median(bridge) / 1000), 1)} MB/s)`);
+    if (engine.length) {
+      console.log(`  page fetch()       ${fmt(median(engine))} ms   ratio bridge/fetch ${ratio(median(bridge), median(engine))}`);
+    } else {
+      console.log(`  page fetch()       unavailable (${engineError})`);
+    }
+    console.log(`  curl to /dev/null  ${fmt(median(curl))} ms   ratio bridge/curl ${ratio(median(bridge), median(curl))}`);
+  } finally {
+    await app?.close();
+    await server.close();
+  }
+}
+
+async function embeddedSize() {
+  // The Brotli size of the interface as the host embeds it (every file of ui/dist, quality 11).
+  const dist = path.join(REPO_ROOT, 'ui', 'dist');
+  const files = (await fs.readdir(dist, { recursive: true, withFileTypes: true }).catch(() => [])).filter((f) => f.isFile());
+  if (!files.length) return;
+  const zlib = await import('node:zlib');
+  let raw = 0;
+  let compressed = 0;
+  for (const f of files) {
+    const bytes = await fs.readFile(path.join(f.parentPath ?? (f as unknown as { path: string }).path, f.name));
+    raw += bytes.length;
+    compressed += zlib.brotliCompressSync(bytes, { params: { [zlib.constants.BROTLI_PARAM_QUALITY]: 11 } }).length;
+  }
+  console.log(`embedded interface: ${files.length} files, ${fmt(raw / 1024, 1)} KiB, Brotli ${fmt(compressed / 1024, 1)} KiB`);
+}
+
+async function main() {
+  await fs.access(APP_BINARY).catch(() => {
+    throw new Error(`${APP_BINARY} is missing: run scripts/build.sh test`);
+  });
+  const xvfb = await startXvfb();
+  process.env.ZT_E2E_DISPLAY = xvfb.display;
+  try {
+    if (runs('startup') || runs('memory')) {
+      await fs.access(BARE).catch(() => {
+        throw new Error(`${BARE} is missing: bench/run-host.sh builds it`);
+      });
+      await startupAndMemory(xvfb.display);
+    }
+    if (runs('throughput')) await throughput();
+    await embeddedSize();
+  } finally {
+    await xvfb.process.stop();
+  }
+}
+
+main().then(
+  () => process.exit(0),
+  (e) => {
+    console.error(e instanceof Error ? e.message : e);
+    process.exit(1);
+  },
+);
