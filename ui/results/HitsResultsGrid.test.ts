@@ -1,0 +1,121 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { flushPromises, type VueWrapper } from '@vue/test-utils';
+import { createRouter, createMemoryHistory } from 'vue-router';
+import { defineComponent, h } from 'vue';
+import { mountWithApp } from '../test/mountWithApp';
+import HitsResultsGrid from './HitsResultsGrid.vue';
+
+const hits = [0, 1, 2, 3].map((i) => ({ _id: `d${i}`, _source: { n: i, nested: { k: i } } }));
+
+function setup(collapsed: Record<number, boolean> = {}) {
+  const router = createRouter({
+    history: createMemoryHistory(),
+    routes: [
+      { path: '/', component: defineComponent({ render: () => h('div') }) },
+      { path: '/compare', name: 'compare', component: defineComponent({ render: () => h('div') }) },
+    ],
+  });
+  const { wrapper } = mountWithApp(HitsResultsGrid, { props: { hits, collapsed }, router, attach: true });
+  return { wrapper: wrapper as VueWrapper, router };
+}
+
+const body = (w: VueWrapper, pos: number) => w.find(`[data-result-pos="${pos}"] .hits-grid__body`);
+
+afterEach(() => {
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+  document.body.innerHTML = '';
+});
+
+describe('HitsResultsGrid keyboard movement', () => {
+  it.each([
+    ['S moves to the next open card, skipping collapsed ones', 0, 'KeyS', 3],
+    ['W moves to the previous open card', 3, 'KeyW', 0],
+    ['W on the first open card does nothing', 0, 'KeyW', 0],
+    ['S on the last open card does nothing', 3, 'KeyS', 3],
+    ['a key other than W or S does nothing', 0, 'KeyD', 0],
+  ])('%s', async (_n, from, code, to) => {
+    const { wrapper } = setup({ 1: true, 2: true });
+    const scroll = vi.spyOn(window, 'scrollTo').mockImplementation(() => {});
+    (body(wrapper, from).element as HTMLElement).focus();
+    // The physical key counts, not the character a keyboard layout gives it.
+    await body(wrapper, from).trigger('keydown', { code, key: 'ц' });
+    expect(document.activeElement).toBe(body(wrapper, to).element);
+    expect(scroll).toHaveBeenCalledTimes(from === to ? 0 : 1);
+  });
+
+  it('does not let a press on a fold control reach the card body, and folds by class only', async () => {
+    const { wrapper } = setup();
+    const toggle = wrapper.find('[data-result-pos="0"] .json-toggle');
+    const item = toggle.element.parentElement!;
+    await toggle.trigger('mousedown');
+    expect(document.activeElement).not.toBe(body(wrapper, 0).element);
+    await toggle.trigger('click');
+    expect(item.classList.contains('is-collapsed')).toBe(true);
+    expect(toggle.attributes('aria-expanded')).toBe('false');
+    expect(wrapper.emitted('toggle-collapsed')).toBeUndefined();
+    await toggle.trigger('click');
+    expect(item.classList.contains('is-collapsed')).toBe(false);
+    await body(wrapper, 0).find('.json-key').trigger('mousedown');
+    expect(document.activeElement).toBe(body(wrapper, 0).element);
+  });
+
+  it('asks the caller to open a collapsed card and focuses its body', async () => {
+    const { wrapper } = setup({ 2: true });
+    await wrapper.find('[data-result-pos="2"] .hits-grid__header').trigger('click');
+    expect(wrapper.emitted('toggle-collapsed')).toEqual([[2]]);
+    expect(body(wrapper, 2).exists()).toBe(false);
+  });
+});
+
+describe('HitsResultsGrid buttons', () => {
+  it('copies the hit as indented JSON and shows "Copied" on that card for two seconds', async () => {
+    vi.useFakeTimers();
+    const writeText = vi.fn(async () => {});
+    Object.defineProperty(navigator, 'clipboard', { value: { writeText }, configurable: true });
+    const { wrapper } = setup();
+    const copy = (pos: number) => wrapper.find(`[data-result-pos="${pos}"] .hits-grid__copy`);
+    await copy(1).trigger('click');
+    await flushPromises();
+    expect(writeText).toHaveBeenCalledWith(JSON.stringify(hits[1], null, 2));
+    expect(copy(1).text()).toBe('Copied');
+    await copy(2).trigger('click');
+    await flushPromises();
+    expect([copy(1).text(), copy(2).text()]).toEqual(['Copy', 'Copied']);
+    vi.advanceTimersByTime(2000);
+    await flushPromises();
+    expect(copy(2).text()).toBe('Copy');
+  });
+
+  it('leaves the label alone when the clipboard refuses', async () => {
+    Object.defineProperty(navigator, 'clipboard', {
+      value: { writeText: vi.fn(async () => Promise.reject(new Error('denied'))) },
+      configurable: true,
+    });
+    const { wrapper } = setup();
+    await wrapper.find('.hits-grid__copy').trigger('click');
+    await flushPromises();
+    expect(wrapper.find('.hits-grid__copy').text()).toBe('Copy');
+  });
+
+  it('shows "Added" for two seconds, then "Compare" once both slots are set, which opens the compare view', async () => {
+    vi.useFakeTimers();
+    const { wrapper, router } = setup();
+    const btn = (pos: number, side: 'a' | 'b') => wrapper.find(`[data-result-pos="${pos}"] .hits-grid__compare-${side}`);
+    await btn(0, 'a').trigger('click');
+    await flushPromises();
+    expect(btn(0, 'a').text()).toBe('Added');
+    vi.advanceTimersByTime(2000);
+    await flushPromises();
+    expect(btn(0, 'a').text()).toBe('Compare as A');
+    await btn(3, 'b').trigger('click');
+    await flushPromises();
+    expect(btn(3, 'b').text()).toBe('Compare');
+    vi.advanceTimersByTime(5000);
+    await flushPromises();
+    expect(btn(3, 'b').text()).toBe('Compare');
+    await btn(3, 'b').trigger('click');
+    await flushPromises();
+    expect(router.currentRoute.value.name).toBe('compare');
+  });
+});
