@@ -1,4 +1,4 @@
-import { flushPromises } from '@vue/test-utils';
+import { enableAutoUnmount, flushPromises } from '@vue/test-utils';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { createMemoryHttp, createMemoryPlatformContext, createMemoryStorage, createMemoryVault, jsonResponse } from '../platform/memoryPlatform';
 import type { HttpRequest, HttpResponse } from '../platform/types';
@@ -27,6 +27,8 @@ function mountBar(
   });
   return { wrapper, http, storage, vault, connection: useConnectionStore() };
 }
+
+enableAutoUnmount(afterEach);
 
 afterEach(() => {
   document.body.innerHTML = '';

@@ -1,0 +1,243 @@
+import { DOMWrapper, enableAutoUnmount, flushPromises } from '@vue/test-utils';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { createMemoryHttp, createMemoryPlatformContext, createMemoryStorage, jsonResponse } from '../platform/memoryPlatform';
+import { mountWithApp } from '../test/mountWithApp';
+import ServerDropdown from './ServerDropdown.vue';
+import type { ServerEntry } from './serverEntry';
+import { useConnectionStore } from './useConnectionStore';
+import { useServersStore } from './useServersStore';
+
+const tree: ServerEntry[] = [
+  { id: 'g', name: 'Prod', is_group: true, fixed: false },
+  { id: 'h1', name: 'EU', is_group: false, host: 'http://eu:9200', group_id: 'g' },
+  { id: 'h2', name: 'US', is_group: false, host: 'http://us:9200', group_id: 'g' },
+  { id: 'f', name: 'Pinned', is_group: true, fixed: true },
+  { id: 'h3', name: 'Local', is_group: false, host: 'http://127.0.0.1:9200' },
+];
+
+function stubPointer(hover: boolean) {
+  vi.spyOn(window, 'matchMedia').mockImplementation(
+    (query: string) =>
+      ({
+        matches: query.includes('hover') ? hover : false,
+        media: query,
+        addEventListener() {},
+        removeEventListener() {},
+      }) as unknown as MediaQueryList,
+  );
+}
+
+async function mountMenu(options: { host?: string; hover?: boolean; list?: ServerEntry[] } = {}) {
+  stubPointer(options.hover ?? true);
+  const storage = createMemoryStorage({ serversPref: options.list ?? tree });
+  const http = createMemoryHttp(() => jsonResponse(200, { version: { number: '2.19.6' } }));
+  const { wrapper } = mountWithApp(ServerDropdown, {
+    platform: createMemoryPlatformContext({ storage, http }),
+    props: { attached: true },
+    attach: true,
+  });
+  const servers = useServersStore();
+  const connection = useConnectionStore();
+  await servers.load();
+  connection.host = options.host ?? '';
+  await flushPromises();
+  const body = new DOMWrapper(document.body);
+  const open = async () => {
+    await wrapper.get('[data-testid="servers-toggle"]').trigger('click');
+    await flushPromises();
+  };
+  const menu = () => body.find('#vaq-servers-menu');
+  return { wrapper, servers, connection, storage, http, body, open, menu };
+}
+
+enableAutoUnmount(afterEach);
+
+afterEach(() => {
+  vi.restoreAllMocks();
+  vi.useRealTimers();
+  document.body.innerHTML = '';
+});
+
+describe('ServerDropdown', () => {
+  it.each([
+    ['a saved host in a group', 'eu:9200', 'Prod / EU', false],
+    ['an unsaved host', 'http://new:9200', 'Not saved', true],
+    ['no host', '', 'Servers', false],
+  ])('labels the toggle for %s', async (_name, host, label, offersSave) => {
+    const { wrapper, open, body } = await mountMenu({ host });
+    expect(wrapper.get('[data-testid="servers-toggle"]').attributes('aria-label')).toBe(label);
+    await open();
+    expect(body.find('[data-testid="save-host-button"]').exists()).toBe(offersSave);
+  });
+
+  it('saves the current host under a new alias from the add form', async () => {
+    const { open, body, storage, menu } = await mountMenu({ host: 'new:9200' });
+    await open();
+    await body.get('[data-testid="save-host-button"]').trigger('click');
+    const input = body.get('[data-testid="add-alias-input"]');
+    expect(document.activeElement).toBe(input.element);
+    await input.setValue('New');
+    await input.trigger('keydown', { key: 'Enter' });
+    await flushPromises();
+    const saved = (await storage.get('serversPref')) as ServerEntry[];
+    expect(saved.at(-1)).toMatchObject({ name: 'New', host: 'http://new:9200' });
+    expect(menu().exists()).toBe(true);
+    expect(body.find('[data-testid="add-alias-input"]').exists()).toBe(false);
+  });
+
+  it.each([
+    ['Escape', async () => document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }))],
+    ['a press outside', async () => document.body.dispatchEvent(new Event('pointerdown', { bubbles: true }))],
+  ])('%s closes the menu and abandons the add form', async (_name, act) => {
+    const { open, body, servers, menu } = await mountMenu({ host: 'new:9200' });
+    await open();
+    await body.get('[data-testid="add-group-button"]').trigger('click');
+    servers.newAlias = 'half typed';
+    await act();
+    await flushPromises();
+    expect(menu().exists()).toBe(false);
+    expect([servers.addMode, servers.newAlias]).toEqual([null, '']);
+  });
+
+  it('hover mode: a group opens its flyout, which a press inside does not close, and closes after the pointer leaves', async () => {
+    const { open, body, menu } = await mountMenu({ hover: true });
+    await open();
+    vi.useFakeTimers();
+    await body.get('[data-testid="server-group-g"]').trigger('mouseenter');
+    const flyout = body.get('[data-testid="group-flyout-g"]');
+    expect(flyout.text()).toContain('EU');
+    flyout.element.querySelector('.server-host')!.dispatchEvent(new Event('pointerdown', { bubbles: true }));
+    await flushPromises();
+    expect(menu().exists()).toBe(true);
+
+    await body.get('[data-testid="server-group-g"]').trigger('mouseleave');
+    await vi.advanceTimersByTimeAsync(100);
+    await body.get('[data-testid="group-flyout-g"]').trigger('mouseenter');
+    await vi.advanceTimersByTimeAsync(200);
+    expect(body.find('[data-testid="group-flyout-g"]').exists()).toBe(true);
+    await body.get('[data-testid="group-flyout-g"]').trigger('mouseleave');
+    await vi.advanceTimersByTimeAsync(130);
+    expect(body.find('[data-testid="group-flyout-g"]').exists()).toBe(false);
+  });
+
+  it('touch mode: a tap on the row expands the group inline, a tap on its actions does not', async () => {
+    const { open, body } = await mountMenu({ hover: false });
+    await open();
+    const row = body.get('[data-testid="server-group-g"]');
+    expect(row.text()).toContain('▸');
+    await row.get('button[aria-label="Rename group"]').trigger('click');
+    expect(body.find('.server-group__inline').exists()).toBe(false);
+    await body.get('[data-testid="server-group-g"] button[aria-label="Cancel"]').trigger('click');
+    await body.get('[data-testid="server-group-g"]').trigger('click');
+    expect(body.get('.server-group__inline').text()).toContain('US');
+    expect(body.find('[data-testid="group-flyout-g"]').exists()).toBe(false);
+    await body.get('[data-testid="server-group-g"]').trigger('click');
+    expect(body.find('.server-group__inline').exists()).toBe(false);
+  });
+
+  it('renames an entry in place', async () => {
+    const { open, body, storage } = await mountMenu();
+    await open();
+    await body.get('.server-host button[aria-label="Rename host"]').trigger('click');
+    const input = body.get<HTMLInputElement>('[data-testid="rename-input"]');
+    expect(input.element.value).toBe('Local');
+    await input.setValue('Laptop');
+    await input.trigger('keydown', { key: 'Enter' });
+    await flushPromises();
+    expect(((await storage.get('serversPref')) as ServerEntry[]).at(-1)!.name).toBe('Laptop');
+    expect(body.find('[data-testid="rename-input"]').exists()).toBe(false);
+  });
+
+  it('picking a host connects to it and closes the menu', async () => {
+    const { open, body, connection, http, menu } = await mountMenu();
+    await open();
+    await body.get('[data-testid="server-host-h3"]').trigger('click');
+    await flushPromises();
+    expect(http.requests.map((r) => r.url)).toEqual(['http://127.0.0.1:9200']);
+    expect(connection.status).toBe('connected');
+    expect(menu().exists()).toBe(false);
+  });
+
+  describe('drag and drop', () => {
+    const dataTransfer = () => {
+      const data = new Map<string, string>();
+      return {
+        dropEffect: 'move',
+        effectAllowed: 'all',
+        setData: (type: string, value: string) => data.set(type, value),
+        getData: (type: string) => data.get(type) ?? '',
+      };
+    };
+
+    function rowsOf(list: Element) {
+      return Array.from(list.children).filter((el) => (el as HTMLElement).dataset.entryId !== undefined) as HTMLElement[];
+    }
+
+    it('a fixed group has no handle', async () => {
+      const { open, menu } = await mountMenu();
+      await open();
+      const rows = rowsOf(menu().get('[data-parent-group-id="root"]').element);
+      expect(rows.map((r) => [r.dataset.entryId, r.querySelector('[data-testid="drag-handle"]') !== null])).toEqual([
+        ['g', true],
+        ['f', false],
+        ['h3', true],
+      ]);
+    });
+
+    it('dropping a top-level host on a group row appends it to that group', async () => {
+      const { open, body, storage } = await mountMenu();
+      await open();
+      const dt = dataTransfer();
+      const handle = body.get('[data-entry-id="h3"] [data-testid="drag-handle"]');
+      await handle.trigger('dragstart', { dataTransfer: dt });
+      expect(dt.getData('text/plain')).toBe('h3');
+      expect(body.get('[data-entry-id="h3"]').classes()).toContain('server-sortable__row--dragging');
+      const row = body.get('[data-testid="server-group-g"]');
+      await row.trigger('dragover', { dataTransfer: dt });
+      expect(body.get('.server-group').classes()).toContain('server-group--drop-target');
+      await row.trigger('drop', { dataTransfer: dt });
+      await flushPromises();
+      expect(((await storage.get('serversPref')) as ServerEntry[]).map((e) => [e.id, e.group_id])).toEqual([
+        ['g', undefined],
+        ['h1', 'g'],
+        ['h2', 'g'],
+        ['h3', 'g'],
+        ['f', undefined],
+      ]);
+      expect(body.find('.server-sortable__row--dragging').exists()).toBe(false);
+    });
+
+    it('dragging over the open flyout shows the placeholder and drops at that position', async () => {
+      const { open, body, storage } = await mountMenu({ hover: true });
+      await open();
+      const dt = dataTransfer();
+      await body.get('[data-entry-id="h3"] [data-testid="drag-handle"]').trigger('dragstart', { dataTransfer: dt });
+      await body.get('[data-testid="server-group-g"]').trigger('dragenter', { dataTransfer: dt });
+      const list = body.get('[data-testid="group-flyout-g"] [data-parent-group-id="g"]');
+      rowsOf(list.element).forEach((row, i) => {
+        row.getBoundingClientRect = () => ({ top: 100 + i * 30, height: 30, bottom: 130 + i * 30 }) as DOMRect;
+      });
+      await list.trigger('dragover', { dataTransfer: dt, clientY: 120 });
+      const before = list.element.children[1] as HTMLElement;
+      expect(before.dataset.testid).toBe('drop-placeholder');
+      expect((list.element.children[2] as HTMLElement).dataset.entryId).toBe('h2');
+
+      await list.trigger('drop', { dataTransfer: dt, clientY: 999 });
+      await flushPromises();
+      const saved = (await storage.get('serversPref')) as ServerEntry[];
+      expect(saved.filter((e) => e.group_id === 'g').map((e) => e.id)).toEqual(['h1', 'h3', 'h2']);
+    });
+
+    it('an abandoned drag leaves everything as it was', async () => {
+      const { open, body, storage } = await mountMenu();
+      await open();
+      const dt = dataTransfer();
+      const handle = body.get('[data-entry-id="h3"] [data-testid="drag-handle"]');
+      await handle.trigger('dragstart', { dataTransfer: dt });
+      dt.dropEffect = 'none';
+      await handle.trigger('dragend', { dataTransfer: dt });
+      expect(body.find('.server-sortable__row--dragging').exists()).toBe(false);
+      expect(await storage.get('serversPref')).toEqual(tree);
+    });
+  });
+});
