@@ -2,7 +2,8 @@
 # Starts the local test clusters, seeds them with sample data, puts nginx in front of the
 # one-node cluster and writes .state/env with the URLs and credentials.
 #
-#   testcluster/start.sh          one-node (9200) and three-node (9201-9203) OpenSearch + nginx
+#   testcluster/start.sh          one-node (9200) and three-node (9201-9203) OpenSearch,
+#                                 one Elasticsearch node (9210), nginx
 #   testcluster/start.sh --demo   only the one-node cluster + nginx
 #
 # A second run while everything is up only rewrites .state/env.
@@ -10,10 +11,12 @@ set -euo pipefail
 
 HERE=$(cd "$(dirname "$0")" && pwd)
 STATE="$HERE/.state"
-TARGET="$HERE/.cache/target"
+OS_TARGET="$HERE/.cache/target"
+ES_TARGET="$HERE/.cache/es-target"
 HEALTH_TIMEOUT=${ZT_CLUSTER_TIMEOUT:-180}
 
 ONE_PORT=9200
+ES_PORT=9210
 THREE_PORTS=(9201 9202 9203)
 BASIC_PORT=9281
 APIKEY_PORT=9282
@@ -42,14 +45,16 @@ done
 mkdir -p "$STATE"
 
 # ---------------------------------------------------------------- build the launcher
+# build_launcher PROJECT_DIR TARGET_DIR
 build_launcher() {
-  local stamp="$TARGET/.built"
-  if [ -f "$stamp" ] && [ -z "$(find "$HERE/pom.xml" "$HERE/src" -newer "$stamp" -print -quit)" ]; then
+  local project=$1 target=$2
+  local stamp="$target/.built"
+  if [ -f "$stamp" ] && [ -z "$(find "$project/pom.xml" "$project/src" -newer "$stamp" -print -quit)" ]; then
     return 0
   fi
-  log "building the node launcher (maven)"
-  rm -rf "$TARGET/lib"
-  if ! (cd "$HERE" && mvn -q -B package -DskipTests >"$STATE/maven.log" 2>&1); then
+  log "building $(basename "$target") (maven)"
+  rm -rf "$target/lib"
+  if ! (cd "$project" && mvn -q -B package -DskipTests >"$STATE/maven.log" 2>&1); then
     tail -n 40 "$STATE/maven.log" >&2
     die "maven build failed (full output: $STATE/maven.log)"
   fi
@@ -61,9 +66,9 @@ alive() { # pidfile
   [ -f "$1" ] && kill -0 "$(cat "$1")" 2>/dev/null
 }
 
-# start_cluster NAME HEAP NODE_SPEC...   (NODE_SPEC = node:http:transport)
+# start_cluster NAME HEAP MAIN_CLASS TARGET NODE_SPEC...   (NODE_SPEC = node:http:transport)
 start_cluster() {
-  local name=$1 heap=$2; shift 2
+  local name=$1 heap=$2 main=$3 target=$4; shift 4
   local dir="$STATE/$name"
   local pidfile="$dir/jvm.pid"
   if alive "$pidfile"; then
@@ -85,7 +90,7 @@ start_cluster() {
   log "starting $name cluster (${*})"
   setsid nohup java "-Xms${heap%%/*}" "-Xmx${heap##*/}" -XX:+UseSerialGC -Xss1m \
     -Djava.io.tmpdir="$dir" -Djava.awt.headless=true -Dfile.encoding=UTF-8 \
-    -cp "$TARGET/classes:$TARGET/lib/*" dev.zentavo.testcluster.LocalCluster "${args[@]}" \
+    -cp "$target/classes:$target/lib/*" "$main" "${args[@]}" \
     >"$dir/node.log" 2>&1 </dev/null &
   echo $! >"$pidfile"
   touch "$dir/.fresh"
@@ -177,8 +182,13 @@ http {
     location / {
       auth_basic "zentavo-test";
       auth_basic_user_file $ng/htpasswd;
+      error_page 401 = @unauthorized;
       proxy_set_header Authorization "";
       proxy_pass http://opensearch;
+    }
+    location @unauthorized {
+      default_type application/json;
+      return 401 '{"error":{"type":"security_exception","reason":"missing or invalid credentials"},"status":401}';
     }
   }
 
@@ -227,11 +237,15 @@ start_nginx() {
 
 # ---------------------------------------------------------------- main
 start_ms=$(date +%s%N)
-build_launcher
-start_cluster one 256m/512m "zt-one-1:$ONE_PORT:9300"
+OS_MAIN=dev.zentavo.testcluster.LocalCluster
+ES_MAIN=dev.zentavo.testcluster.es.LocalElasticsearch
+build_launcher "$HERE" "$OS_TARGET"
+[ $demo -eq 1 ] || build_launcher "$HERE/elasticsearch" "$ES_TARGET"
+start_cluster one 256m/512m "$OS_MAIN" "$OS_TARGET" "zt-one-1:$ONE_PORT:9300"
 if [ $demo -eq 0 ]; then
-  start_cluster three 384m/768m "zt-three-1:${THREE_PORTS[0]}:9301" \
+  start_cluster three 384m/768m "$OS_MAIN" "$OS_TARGET" "zt-three-1:${THREE_PORTS[0]}:9301" \
     "zt-three-2:${THREE_PORTS[1]}:9302" "zt-three-3:${THREE_PORTS[2]}:9303"
+  start_cluster es 256m/512m "$ES_MAIN" "$ES_TARGET" "zt-es-1:$ES_PORT:9310"
 fi
 
 wait_health one "$ONE_PORT" 1
@@ -245,6 +259,11 @@ if [ $demo -eq 0 ]; then
     "$HERE/seed.sh" three "http://127.0.0.1:${THREE_PORTS[0]}" || die "could not seed the three-node cluster"
     rm -f "$STATE/three/.fresh"
   fi
+  wait_health es "$ES_PORT" 1
+  if [ -f "$STATE/es/.fresh" ]; then
+    "$HERE/seed.sh" one "http://127.0.0.1:$ES_PORT" || die "could not seed the Elasticsearch node"
+    rm -f "$STATE/es/.fresh"
+  fi
 fi
 start_nginx
 
@@ -254,6 +273,9 @@ umask 077
   echo "export ZT_OS_URL=http://127.0.0.1:$ONE_PORT"
   if [ $demo -eq 0 ] || alive "$STATE/three/jvm.pid"; then
     echo "export ZT_OS3_URL=http://127.0.0.1:${THREE_PORTS[0]}"
+  fi
+  if [ $demo -eq 0 ] || alive "$STATE/es/jvm.pid"; then
+    echo "export ZT_ES_URL=http://127.0.0.1:$ES_PORT"
   fi
   echo "export ZT_BASIC_URL=http://127.0.0.1:$BASIC_PORT"
   echo "export ZT_BASIC_USER=$BASIC_USER"

@@ -34,9 +34,10 @@ stop_pid() {
 NG="$STATE/nginx"
 if [ -f "$NG/nginx.pid" ] && kill -0 "$(cat "$NG/nginx.pid" 2>/dev/null)" 2>/dev/null; then
   nginx -p "$NG" -e "$NG/logs/error.log" -c "$NG/nginx.conf" -s quit 2>/dev/null || true
+  log "nginx stopping"
 fi
 stop_pid "$NG/nginx.pid" nginx 10
-for name in three one; do
+for name in es three one; do
   stop_pid "$STATE/$name/jvm.pid" "$name cluster" 40
 done
 exit 0

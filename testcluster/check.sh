@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Self-check of the running test clusters: curls every endpoint that start.sh sets up and prints
+# ok/FAIL per check, then one summary line. Exit code 1 when any check failed.
+# Needs a running `testcluster/start.sh` (or `--demo`: the three-node and Elasticsearch checks are
+# then skipped).
+set -uo pipefail
+
+HERE=$(cd "$(dirname "$0")" && pwd)
+ENV_FILE="$HERE/.state/env"
+[ -f "$ENV_FILE" ] || { echo "check: $ENV_FILE missing; run testcluster/start.sh first" >&2; exit 1; }
+# shellcheck disable=SC1090
+. "$ENV_FILE"
+
+passed=0 failed=0 skipped=0
+body=$(mktemp)
+trap 'rm -f "$body"' EXIT
+
+ok() { echo "ok   $1"; passed=$((passed + 1)); }
+bad() { echo "FAIL $1${2:+ ($2)}"; failed=$((failed + 1)); }
+skip() { echo "skip $1"; skipped=$((skipped + 1)); }
+
+# expect NAME STATUS BODY_PATTERN CURL_ARGS...  (BODY_PATTERN is an extended regex, "" = any)
+expect() {
+  local name=$1 want=$2 pattern=$3 code; shift 3
+  code=$(curl -s -m 20 -o "$body" -w '%{http_code}' "$@" 2>/dev/null)
+  if [ "$code" != "$want" ]; then
+    bad "$name" "HTTP $code, wanted $want: $(head -c 200 "$body" | tr '\n' ' ')"
+  elif [ -n "$pattern" ] && ! tr -d ' \n' <"$body" | grep -Eq "$pattern"; then
+    bad "$name" "body does not match $pattern: $(head -c 200 "$body" | tr '\n' ' ')"
+  else
+    ok "$name"
+  fi
+}
+
+basic_ok="Authorization: Basic $(printf '%s:%s' "$ZT_BASIC_USER" "$ZT_BASIC_PASS" | base64 -w0)"
+basic_bad="Authorization: Basic $(printf '%s:%s' "$ZT_BASIC_USER" "wrong" | base64 -w0)"
+key_ok="Authorization: ApiKey $(printf '%s:%s' "$ZT_APIKEY_ID" "$ZT_APIKEY_SECRET" | base64 -w0)"
+key_bad="Authorization: ApiKey $(printf '%s:%s' "$ZT_APIKEY_ID" "wrong" | base64 -w0)"
+key_raw="Authorization: ApiKey $ZT_APIKEY_SECRET"
+
+echo "== one-node OpenSearch $ZT_OS_URL"
+expect "root answers as OpenSearch" 200 '"distribution":"opensearch".*"number":"2\.' "$ZT_OS_URL/"
+expect "health is yellow (unassignable replicas)" 200 '"status":"yellow".*"unassigned_shards":2' \
+  "$ZT_OS_URL/_cluster/health"
+expect "_cat/shards lists UNASSIGNED replicas" 200 'logs-app1rUNASSIGNED' \
+  "$ZT_OS_URL/_cat/shards/logs-app?h=index,shard,prirep,state&s=shard,prirep"
+expect "products holds 60 documents" 200 '"count":60' "$ZT_OS_URL/products/_count"
+expect "alias catalog -> products" 200 '"products":\{"aliases":\{"catalog"' "$ZT_OS_URL/_alias/catalog"
+expect "alias orders spans two indexes" 200 'orders-2024\.01.*orders-2024\.02|orders-2024\.02.*orders-2024\.01' \
+  "$ZT_OS_URL/_alias/orders"
+expect "nested mapping of products.variants" 200 '"variants":\{"type":"nested"' "$ZT_OS_URL/products/_mapping"
+expect "search pages (size 10, from 50)" 200 '"total":\{"value":60.*"_id":"p0' \
+  "$ZT_OS_URL/products/_search?size=10&from=50&sort=sku"
+expect "nested query" 200 '"total":\{"value":[1-9]' -H 'Content-Type: application/json' \
+  --data '{"query":{"nested":{"path":"variants","query":{"term":{"variants.color":"red"}}}}}' \
+  "$ZT_OS_URL/products/_search"
+for path in _nodes _nodes/stats _stats _cluster/state _cat/master _cat/indices _mapping _alias; do
+  expect "GET /$path" 200 "" "$ZT_OS_URL/$path"
+done
+
+echo "== Basic authentication $ZT_BASIC_URL"
+expect "good credentials" 200 '"distribution":"opensearch"' -H "$basic_ok" "$ZT_BASIC_URL/"
+expect "wrong password -> 401" 401 '"status":401' -H "$basic_bad" "$ZT_BASIC_URL/"
+expect "no credentials -> 401" 401 '"status":401' "$ZT_BASIC_URL/"
+expect "API key header -> 401" 401 "" -H "$key_ok" "$ZT_BASIC_URL/"
+expect "good credentials reach _cat/indices" 200 'products' -H "$basic_ok" "$ZT_BASIC_URL/_cat/indices"
+
+echo "== API-key authentication $ZT_APIKEY_URL"
+expect "good key" 200 '"distribution":"opensearch"' -H "$key_ok" "$ZT_APIKEY_URL/"
+expect "wrong secret -> 401 JSON" 401 '"status":401' -H "$key_bad" "$ZT_APIKEY_URL/"
+expect "secret without id -> 401" 401 '"status":401' -H "$key_raw" "$ZT_APIKEY_URL/"
+expect "Basic header -> 401" 401 '"status":401' -H "$basic_ok" "$ZT_APIKEY_URL/"
+expect "no header -> 401" 401 '"status":401' "$ZT_APIKEY_URL/"
+expect "good key can search" 200 '"count":25' -H "$key_ok" "$ZT_APIKEY_URL/customers/_count"
+
+echo "== TLS $ZT_TLS_URL"
+expect "trusted with the test CA" 200 '"distribution":"opensearch"' --cacert "$ZT_TLS_CA" "$ZT_TLS_URL/"
+expect "trusted by name localhost" 200 '"distribution":"opensearch"' --cacert "$ZT_TLS_CA" \
+  "${ZT_TLS_URL/127.0.0.1/localhost}/"
+if curl -s -m 10 -o /dev/null "$ZT_TLS_URL/" 2>/dev/null; then
+  bad "untrusted without the CA" "curl accepted the certificate"
+else
+  ok "untrusted without the CA"
+fi
+
+if [ -n "${ZT_OS3_URL:-}" ]; then
+  echo "== three-node OpenSearch $ZT_OS3_URL"
+  expect "three nodes joined" 200 '"number_of_nodes":3' "$ZT_OS3_URL/_cluster/health"
+  expect "events spread with replicas" 200 '"count":12' "$ZT_OS3_URL/events-all/_count"
+  for port in 9202 9203; do
+    expect "node on $port answers" 200 '"cluster_name":"zt-three"' "http://127.0.0.1:$port/"
+  done
+  expect "_cat/master names one node" 200 'zt-three-' "$ZT_OS3_URL/_cat/master"
+else
+  skip "three-node OpenSearch (not started)"
+fi
+
+if [ -n "${ZT_ES_URL:-}" ]; then
+  echo "== Elasticsearch $ZT_ES_URL"
+  expect "root answers as Elasticsearch" 200 '"number":"7\.17\.[0-9]+"' "$ZT_ES_URL/"
+  if tr -d ' \n' <"$body" | grep -q '"distribution"'; then bad "Elasticsearch root has no distribution"; else ok "Elasticsearch root has no distribution"; fi
+  expect "sample data loaded" 200 '"count":60' "$ZT_ES_URL/products/_count"
+else
+  skip "Elasticsearch (not started)"
+fi
+
+echo "check: $passed passed, $failed failed, $skipped skipped"
+[ "$failed" -eq 0 ]
