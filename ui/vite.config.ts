@@ -11,6 +11,11 @@ export default defineConfig({
   define: {
     __APP_VERSION__: JSON.stringify(version),
     __WEBSITE_BASE_URL__: JSON.stringify(websiteBaseUrl),
+    // vue-i18n build flags: composition API only, messages compiled by our own plain-text compiler.
+    __VUE_I18N_FULL_INSTALL__: 'true',
+    __VUE_I18N_LEGACY_API__: 'false',
+    __INTLIFY_PROD_DEVTOOLS__: 'false',
+    __INTLIFY_DROP_MESSAGE_COMPILER__: 'true',
   },
   build: {
     outDir: 'dist',
