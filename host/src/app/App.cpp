@@ -1,0 +1,192 @@
+#include "app/App.h"
+
+#include <gtk/gtk.h>
+#include <pthread.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/AppConfig.h"
+#include "core/Bridge.h"
+#include "core/EmbeddedAssets.h"
+#include "http/HttpClient.h"
+#include "http/HttpOps.h"
+#include "ops/Operations.h"
+#include "platform/gtk/GlibPlatform.h"
+#include "platform/gtk/WebViewWindow.h"
+
+extern char** environ;
+
+namespace zentavo::generated {
+std::span<const zentavo::EmbeddedFile> interfaceFiles();
+}
+
+namespace zentavo {
+
+namespace {
+
+constexpr int kFailureExitStatus = 101;
+constexpr std::size_t kContextStackSize = 8 * 1024 * 1024;
+
+// Everything the running application owns. Built off the main thread, used on it.
+struct AppContext {
+  GlibTaskPoster mainThread;
+  GlibSystemPaths paths;
+  GioLauncher launcher;
+  SecretServiceStore credentials{std::string(AppConfig::kIdentifier) + ".Credential"};
+  EmbeddedAssets assets{generated::interfaceFiles()};
+  Bridge bridge{ScopeContext{[this] { return paths.downloadsDir(); }}};
+  std::unique_ptr<HttpOps> http;
+  std::unique_ptr<HttpClient> httpClient;
+  std::vector<std::function<Status()>> setupSteps;
+  bool restartRequested = false;
+  std::function<void()> requestRestart;
+};
+
+// The host's operation families, registered in this order.
+struct Extension {
+  const char* name;
+  std::function<Status(AppContext&)> install;
+};
+
+std::vector<Extension> extensions() {
+  return {
+      {"file writing", [](AppContext& c) { return registerFileOperations(c.bridge, c.paths, c.mainThread); }},
+      {"http client",
+       [](AppContext& c) {
+         c.http = std::make_unique<HttpOps>();
+         c.httpClient = std::make_unique<HttpClient>(c.mainThread, *c.http);
+         c.http->attach(*c.httpClient);
+         return registerHttpOperations(c.bridge, *c.http);
+       }},
+      {"process control",
+       [](AppContext& c) { return registerProcessOperations(c.bridge, [&c] { c.requestRestart(); }); }},
+      {"external opening", [](AppContext& c) { return registerExternalOperations(c.bridge, c.launcher); }},
+      {"credentials", [](AppContext& c) { return registerCredentialOperations(c.bridge, c.credentials); }},
+      {"setup",
+       [](AppContext& c) {
+         // Runs when the event loop starts; later steps (such as the updater) are added here.
+         c.setupSteps.push_back([] { return success(); });
+         return success();
+       }},
+  };
+}
+
+Outcome<std::unique_ptr<AppContext>> buildContext() {
+  auto context = std::make_unique<AppContext>();
+  if (!context->assets.contains("/index.html")) return fail("the embedded interface has no /index.html");
+  for (const auto& extension : extensions()) {
+    Status installed = extension.install(*context);
+    if (!installed) return fail(std::string(extension.name) + ": " + installed.error());
+  }
+  return context;
+}
+
+struct ContextJob {
+  Outcome<std::unique_ptr<AppContext>> result = fail("the context was not built");
+};
+
+void* buildContextOnThread(void* data) {
+  auto* job = static_cast<ContextJob*>(data);
+  job->result = buildContext();
+  return nullptr;
+}
+
+std::string dataDirectory() {
+  gchar* dir = g_build_filename(g_get_user_data_dir(), std::string(AppConfig::kIdentifier).c_str(), nullptr);
+  std::string out = dir;
+  g_free(dir);
+  return out;
+}
+
+bool automationRequested(int argc, char** argv) {
+  if (!AppConfig::kAutomation) return false;
+  if (g_getenv("WEBKIT_INSPECTOR_SERVER") != nullptr) return true;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--automation") == 0) return true;
+  }
+  return false;
+}
+
+void startAgain(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  char path[4096];
+  ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+  if (length <= 0) {
+    std::cerr << "zentavo: cannot restart: the executable path is unknown\n";
+    return;
+  }
+  path[length] = '\0';
+  pid_t child = 0;
+  if (posix_spawn(&child, path, nullptr, nullptr, argv.data(), environ) != 0) {
+    std::cerr << "zentavo: cannot restart: " << std::strerror(errno) << "\n";
+  }
+}
+
+}  // namespace
+
+int runApplication(int argc, char** argv) {
+  std::vector<std::string> arguments(argv, argv + argc);
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_t thread;
+  ContextJob job;
+  if (pthread_attr_setstacksize(&attributes, kContextStackSize) != 0 ||
+      pthread_create(&thread, &attributes, &buildContextOnThread, &job) != 0) {
+    std::cerr << "unable to create thread with 8MiB stack\n";
+    std::exit(kFailureExitStatus);
+  }
+  pthread_attr_destroy(&attributes);
+  pthread_join(thread, nullptr);
+  if (!job.result) {
+    std::cerr << "error while building the application context: " << job.result.error() << "\n";
+    return kFailureExitStatus;
+  }
+  std::unique_ptr<AppContext> context = std::move(job.result.value());
+
+  if (!gtk_init_check(&argc, &argv)) {
+    std::cerr << "error while running the application: cannot open the display\n";
+    return kFailureExitStatus;
+  }
+  g_set_prgname(std::string(AppConfig::kIdentifier).c_str());
+  g_set_application_name(std::string(AppConfig::kProductName).c_str());
+
+  for (const auto& step : context->setupSteps) {
+    Status done = step();
+    if (!done) {
+      std::cerr << "error while running the application: " << done.error() << "\n";
+      return kFailureExitStatus;
+    }
+  }
+
+  auto window = std::make_unique<WebViewWindow>(
+      WebViewWindow::Services{context->assets, context->bridge, *context->http, context->launcher},
+      automationRequested(argc, argv), dataDirectory());
+  window->onClosed([] { gtk_main_quit(); });
+  context->requestRestart = [&context, &window] {
+    if (context->restartRequested) return;
+    context->restartRequested = true;
+    window->close();
+  };
+  window->show();
+  gtk_main();
+
+  bool restart = context->restartRequested;
+  context->http->releaseAll();
+  window.reset();
+  context->httpClient.reset();
+  if (restart) startAgain(arguments);
+  return 0;
+}
+
+}  // namespace zentavo

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zentavo {
+
+// Response body pieces waiting to be read by the page, framed as BodyChunks: the data followed
+// by the marker byte 0, or the single byte 1 once the body has ended.
+class BodyQueue {
+ public:
+  static constexpr std::size_t kMaxChunkData = 1 << 20;
+  static constexpr char kDataMarker = 0;
+  static constexpr char kEndMarker = 1;
+
+  void push(std::string bytes);
+  void finish() { finished_ = true; }
+
+  bool finished() const { return finished_; }
+  std::size_t queuedBytes() const { return queued_; }
+
+  // The next chunk, or nothing when no data is queued and the body has not ended. After the end
+  // chunk has been taken, `ended()` is true.
+  std::optional<std::string> take();
+  bool ended() const { return endTaken_; }
+
+ private:
+  std::deque<std::string> pieces_;
+  std::size_t frontOffset_ = 0;
+  std::size_t queued_ = 0;
+  bool finished_ = false;
+  bool endTaken_ = false;
+};
+
+std::string base64Encode(std::string_view bytes);
+// Strict: rejects characters outside the alphabet and bad padding.
+std::optional<std::string> base64Decode(std::string_view text);
+
+}  // namespace zentavo

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/Outcome.h"
+
+namespace zentavo {
+
+using Json = nlohmann::json;
+
+// The answer to one page call. Exactly one of resolve/reject is used.
+class Reply {
+ public:
+  virtual ~Reply() = default;
+  virtual void resolve(Json value) = 0;
+  virtual void reject(std::string text) = 0;
+};
+using ReplyPtr = std::shared_ptr<Reply>;
+
+// Receives arguments already checked against the operation's shape and scope.
+using Handler = std::function<void(const Json& args, ReplyPtr reply)>;
+
+enum class ArgType {
+  Id,            // positive integer handle
+  Text,          // text up to 64 KiB
+  LongText,      // text up to 1 MiB (credential contents)
+  TextList,      // list of texts
+  Bytes,         // base64 text, list of byte values or an index-keyed byte object; decoded to binary
+  FetchRequest,  // { method, url, headers: [[name, value]...], data: bytes | null }
+};
+
+enum class Scope {
+  None,
+  HttpUrl,        // clientConfig.url must be http or https
+  HttpHandle,     // an id handed out by an earlier HTTP call
+  DownloadsFile,  // path must lie inside the user's Downloads folder
+  ExternalUrl,    // path must match the external URL pattern
+  Credential,     // a record of the credential store
+  Process,        // the host process itself
+};
+
+struct ArgRule {
+  const char* name;
+  ArgType type;
+};
+
+struct OperationRule {
+  std::string_view op;
+  std::vector<ArgRule> args;
+  Scope scope;
+};
+
+// Every operation the page may call. Anything not listed here is refused.
+const std::vector<OperationRule>& operationTable();
+const OperationRule* findOperation(std::string_view op);
+
+struct ScopeContext {
+  std::function<std::string()> downloadsDir;
+};
+
+// Checks the argument object against the rule and answers it normalised: Bytes become JSON
+// binary values, a FetchRequest gets all its fields.
+Outcome<Json> checkArguments(const OperationRule& rule, const Json& args);
+Status checkScope(const OperationRule& rule, const Json& args, const ScopeContext& context);
+
+// Accepts a message { op, args } from the page, applies the table and runs the handler.
+class Bridge {
+ public:
+  explicit Bridge(ScopeContext context) : context_(std::move(context)) {}
+
+  Status registerHandler(std::string_view op, Handler handler);
+
+  // `fromApplicationPage`: the caller is the main window's page on the embedded origin.
+  void dispatch(const Json& message, bool fromApplicationPage, const ReplyPtr& reply) const;
+
+ private:
+  ScopeContext context_;
+  std::map<std::string, Handler, std::less<>> handlers_;
+};
+
+}  // namespace zentavo

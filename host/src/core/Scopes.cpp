@@ -1,0 +1,184 @@
+#include "core/Scopes.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <regex>
+#include <vector>
+
+namespace zentavo {
+
+namespace {
+
+std::string lowerPrefix(std::string_view text, std::size_t count) {
+  std::string out(text.substr(0, count));
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string systemError(int code) { return std::strerror(code); }
+
+std::string realPath(const std::string& path, int& errorCode) {
+  char buffer[PATH_MAX];
+  if (::realpath(path.c_str(), buffer) == nullptr) {
+    errorCode = errno;
+    return {};
+  }
+  errorCode = 0;
+  return buffer;
+}
+
+std::vector<std::string> splitComponents(std::string_view relative) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= relative.size()) {
+    std::size_t end = relative.find('/', start);
+    if (end == std::string_view::npos) end = relative.size();
+    if (end > start) parts.emplace_back(relative.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  void reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+Status checkHttpUrl(std::string_view url) {
+  std::string head = lowerPrefix(url, 8);
+  bool http = head.rfind("http://", 0) == 0;
+  bool https = head.rfind("https://", 0) == 0;
+  if (!http && !https) return fail("URL scheme is not allowed (only http and https): " + std::string(url.substr(0, 200)));
+  if (url.size() <= (http ? 7u : 8u)) return fail("URL has no host");
+  for (char c : url) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return fail("URL contains a control character");
+  }
+  return success();
+}
+
+Status checkExternalUrl(std::string_view url) {
+  static const std::regex kPattern(R"(^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+)",
+                                   std::regex::ECMAScript | std::regex::optimize);
+  for (char c : url) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return fail("URL contains a control character");
+  }
+  if (!std::regex_search(url.begin(), url.end(), kPattern)) {
+    return fail("URL is not allowed to be opened: " + std::string(url.substr(0, 200)));
+  }
+  return success();
+}
+
+Outcome<ConfinedTarget> confineToFolder(const std::string& root, const std::string& path) {
+  if (path.empty()) return fail("path is empty");
+  if (path.find('\0') != std::string::npos) return fail("path contains a NUL character");
+  if (path.front() != '/') return fail("path is not absolute");
+  if (path.back() == '/') return fail("path names a folder, not a file");
+
+  std::size_t slash = path.rfind('/');
+  std::string parent = slash == 0 ? "/" : path.substr(0, slash);
+  std::string name = path.substr(slash + 1);
+  if (name == "." || name == "..") return fail("path names a folder, not a file");
+
+  int code = 0;
+  std::string realRoot = realPath(root, code);
+  if (realRoot.empty()) return fail("Downloads folder is not available: " + systemError(code));
+  std::string realParent = realPath(parent, code);
+  if (realParent.empty()) return fail("folder does not exist: " + parent);
+
+  std::string relative;
+  if (realParent == realRoot) {
+    relative.clear();
+  } else if (realParent.size() > realRoot.size() && realParent.rfind(realRoot, 0) == 0 &&
+             (realRoot == "/" || realParent[realRoot.size()] == '/')) {
+    relative = realParent.substr(realRoot == "/" ? 1 : realRoot.size() + 1);
+  } else {
+    return fail("path is outside the Downloads folder");
+  }
+
+  struct stat info {};
+  if (::lstat((realParent + "/" + name).c_str(), &info) == 0) {
+    if (S_ISLNK(info.st_mode)) return fail("path is a symbolic link");
+    if (S_ISDIR(info.st_mode)) return fail("path names a folder, not a file");
+  }
+  return ConfinedTarget{realParent, relative, name};
+}
+
+Status writeFileInside(const std::string& root, const std::string& path, std::string_view bytes) {
+  auto target = confineToFolder(root, path);
+  if (!target) return fail(target.error());
+  const ConfinedTarget& t = target.value();
+
+  int code = 0;
+  std::string realRoot = realPath(root, code);
+  if (realRoot.empty()) return fail("Downloads folder is not available: " + systemError(code));
+
+  Fd dir(::open(realRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() < 0) return fail("cannot open the Downloads folder: " + systemError(errno));
+  for (const std::string& part : splitComponents(t.relativeDirectory)) {
+    int next = ::openat(dir.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) return fail("cannot open folder " + part + ": " + systemError(errno));
+    dir.reset(next);
+  }
+
+  struct stat info {};
+  if (::fstatat(dir.get(), t.fileName.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (S_ISLNK(info.st_mode)) return fail("path is a symbolic link");
+    if (!S_ISREG(info.st_mode)) return fail("path is not a regular file");
+  }
+
+  std::random_device random;
+  std::string tmpName = ".zentavo-" + std::to_string(random()) + ".tmp";
+  Fd file(::openat(dir.get(), tmpName.c_str(),
+                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (file.get() < 0) return fail("cannot create the file: " + systemError(errno));
+
+  const char* data = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t written = ::write(file.get(), data, left);
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) {
+      int err = errno;
+      ::unlinkat(dir.get(), tmpName.c_str(), 0);
+      return fail("cannot write the file: " + systemError(err));
+    }
+    data += written;
+    left -= static_cast<std::size_t>(written);
+  }
+  if (::fsync(file.get()) != 0) {
+    int err = errno;
+    ::unlinkat(dir.get(), tmpName.c_str(), 0);
+    return fail("cannot write the file: " + systemError(err));
+  }
+  file.reset(-1);
+  if (::renameat(dir.get(), tmpName.c_str(), dir.get(), t.fileName.c_str()) != 0) {
+    int err = errno;
+    ::unlinkat(dir.get(), tmpName.c_str(), 0);
+    return fail("cannot replace the file: " + systemError(err));
+  }
+  return success();
+}
+
+}  // namespace zentavo

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/Bridge.h"
+#include "core/EmbeddedAssets.h"
+#include "http/HttpOps.h"
+#include "platform/Platform.h"
+
+namespace zentavo {
+
+// The one application window with its web view, the embedded origin, the bridge's message
+// handler and the navigation rules. GTK 3 + WebKitGTK backend.
+class WebViewWindow {
+ public:
+  struct Services {
+    const EmbeddedAssets& assets;
+    const Bridge& bridge;
+    HttpOps& http;
+    Launcher& launcher;
+  };
+
+  WebViewWindow(Services services, bool controlledByAutomation, std::string dataDir);
+  ~WebViewWindow();
+  WebViewWindow(const WebViewWindow&) = delete;
+  WebViewWindow& operator=(const WebViewWindow&) = delete;
+
+  void show();
+  void close();
+  // Called once the window has been destroyed.
+  void onClosed(std::function<void()> callback);
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace zentavo
