@@ -64,16 +64,25 @@ function highlightClass(kinds: ReadonlyMap<string, HighlightKind> | null, path: 
 }
 
 function keyMarkup(name: string): string {
-  return (
-    '<span class="json-key"><span class="json-quotes">&quot;</span>' +
-    escapeMarkup(name) +
-    '<span class="json-quotes">&quot;</span></span>: '
-  );
+  return '<span class="json-key"><span class="json-quotes">"</span>' + escapeMarkup(name) + '<span class="json-quotes">"</span></span>: ';
+}
+
+/** Member names repeat across hits; their markup is built once per render. */
+function keyMarkupCache(): (name: string) => string {
+  const cache = new Map<string, string>();
+  return (name) => {
+    let markup = cache.get(name);
+    if (markup === undefined) {
+      markup = keyMarkup(name);
+      if (cache.size < 50000) cache.set(name, markup);
+    }
+    return markup;
+  };
 }
 
 function stringMarkup(text: string, markAgainst: string | null): string {
   if (markAgainst === null || markAgainst === text) {
-    return '<span class="json-string">&quot;' + escapeMarkup(text) + '&quot;</span>';
+    return '<span class="json-string">"' + escapeMarkup(text) + '"</span>';
   }
   let inner = '';
   for (const seg of markStringDiff(text, markAgainst)) {
@@ -81,7 +90,7 @@ function stringMarkup(text: string, markAgainst: string | null): string {
       ? escapeMarkup(seg.text)
       : '<span class="json-string-diff">' + escapeMarkup(seg.text) + '</span>';
   }
-  return '<span class="json-string">&quot;' + inner + '&quot;</span>';
+  return '<span class="json-string">"' + inner + '"</span>';
 }
 
 interface Frame {
@@ -105,6 +114,7 @@ export function renderJsonTreeMarkup(data: unknown, options: JsonTreeOptions = {
   const peers = toMap(options.peerValues);
   const filter = toPathFilter(options.onlyPaths);
   const needPaths = kinds !== null || peers !== null || filter !== null;
+  const keyOf = keyMarkupCache();
 
   const scalarMarkup = (value: unknown, path: string): string => {
     if (value === null || value === undefined) return '<span class="json-null">null</span>';
@@ -120,7 +130,8 @@ export function renderJsonTreeMarkup(data: unknown, options: JsonTreeOptions = {
       case 'number':
       case 'boolean':
       case 'bigint':
-        return '<span class="json-value">' + escapeMarkup(String(value)) + '</span>';
+        // The text form of a number or boolean holds no character that needs escaping.
+        return '<span class="json-value">' + String(value) + '</span>';
       default:
         if (Array.isArray(value)) return '<span class="json-bracket">[]</span>';
         if (isContainer(value)) return '<span class="json-bracket">{}</span>';
@@ -191,7 +202,7 @@ export function renderJsonTreeMarkup(data: unknown, options: JsonTreeOptions = {
     }
     const path = needPaths ? (frame.isRoot ? (frame.isArray ? String(index) : name) : frame.path + '.' + (frame.isArray ? String(index) : name)) : '';
     const cls = kinds ? highlightClass(kinds, path) : '';
-    const keyPart = frame.isArray ? '' : keyMarkup(name);
+    const keyPart = frame.isArray ? '' : keyOf(name);
 
     if (isContainer(value)) {
       const isArray = Array.isArray(value);

@@ -1,0 +1,111 @@
+// Interface benchmarks: each measurement is printed as a time and a ratio to a reference
+// computed in the same process. Nothing here passes or fails.
+import { renderJsonTreeMarkup } from '../../ui/results/jsonTreeMarkup';
+import {
+  buildTableRows,
+  columnsFromHits,
+  formatCellValue,
+  formatGridText,
+  sourceOf,
+  valueAtPath,
+} from '../../ui/results/resultsTable';
+import { compareDocuments, leafValues } from '../../ui/compare/jsonCompare';
+
+function median(values: number[]): number {
+  const s = [...values].sort((a, b) => a - b);
+  return s[Math.floor(s.length / 2)];
+}
+
+function time(fn: () => unknown, runs = 7): number {
+  fn(); // warm up
+  const samples: number[] = [];
+  for (let i = 0; i < runs; i++) {
+    const start = performance.now();
+    fn();
+    samples.push(performance.now() - start);
+  }
+  return median(samples);
+}
+
+function report(name: string, ms: number, refName: string, refMs: number) {
+  console.log(`${name.padEnd(44)} ${ms.toFixed(1).padStart(8)} ms   ${refName.padEnd(36)} ${refMs.toFixed(1).padStart(8)} ms   ratio ${(ms / refMs).toFixed(2)}`);
+}
+
+let seed = 42;
+function random(): number {
+  seed = (seed * 1103515245 + 12345) & 0x7fffffff;
+  return seed / 0x7fffffff;
+}
+const words = ['alpha', 'beta', 'gamma', 'delta', 'red <b>', 'green & blue', 'quote "q"', 'ümlaut', 'line\nbreak'];
+const word = () => words[Math.floor(random() * words.length)];
+
+function makeSource(i: number, leafCount: number): Record<string, unknown> {
+  const src: Record<string, unknown> = {};
+  for (let k = 0; k < leafCount; k++) {
+    const group = `g${k % 5}`;
+    const bucket = (src[group] ??= {}) as Record<string, unknown>;
+    const kind = k % 4;
+    bucket[`f${k}`] = kind === 0 ? i * k + random() : kind === 1 ? `${word()} ${i}` : kind === 2 ? [word(), word()] : k % 8 === 3;
+  }
+  return src;
+}
+
+function makeReply(targetBytes: number) {
+  const hits: unknown[] = [];
+  const reply = { took: 5, timed_out: false, hits: { total: { value: 0, relation: 'eq' }, max_score: 1, hits } };
+  let size = 0;
+  for (let i = 0; size < targetBytes; i++) {
+    const hit = { _index: 'bench', _id: `id-${i}`, _score: random(), _source: makeSource(i, 40) };
+    hits.push(hit);
+    size += JSON.stringify(hit).length;
+  }
+  reply.hits.total.value = hits.length;
+  return reply;
+}
+
+// 1. Tree markup of a 10 MB reply.
+{
+  const reply = makeReply(10 * 1024 * 1024);
+  const compact = JSON.stringify(reply).length;
+  const tree = time(() => renderJsonTreeMarkup(reply), 5);
+  const pretty = time(() => JSON.stringify(reply, null, 2), 5);
+  console.log(`reply: ${(compact / 1048576).toFixed(1)} MB compact JSON, ${reply.hits.hits.length} hits`);
+  report('tree markup of the whole reply', tree, 'JSON.stringify(value, null, 2)', pretty);
+}
+
+// 2. Table of 1000 hits x 50 leaf columns.
+{
+  const hits = Array.from({ length: 1000 }, (_, i) => ({ _id: `id-${i}`, _score: random(), _source: makeSource(i, 50) }));
+  const columns = columnsFromHits(hits);
+  const rows = time(() => {
+    const cols = columnsFromHits(hits);
+    return hits.map((hit) => {
+      const source = sourceOf(hit);
+      return cols.map((c) => formatCellValue(valueAtPath(source, c)));
+    });
+  });
+  const tableRows = time(() => buildTableRows(hits, columns));
+  const text = time(() => formatGridText(hits, columns));
+  console.log(`table: ${hits.length} hits, ${columns.length} columns`);
+  report('table view rows (columns + cells)', rows, 'formatGridText', text);
+  report('buildTableRows', tableRows, 'formatGridText', text);
+}
+
+// 3. Differences of two 2 MB documents.
+{
+  const a = makeReply(2 * 1024 * 1024);
+  const b = JSON.parse(JSON.stringify(a)) as typeof a;
+  const bh = b.hits.hits as { _source: Record<string, Record<string, unknown>> }[];
+  for (let i = 0; i < bh.length; i += 7) {
+    bh[i]._source.g1.f1 = 'changed';
+    delete bh[i]._source.g2.f2;
+    bh[i]._source.g3.extra = { x: [1, 2] };
+  }
+  const diff = time(() => compareDocuments(a, b), 5);
+  const flatten = time(() => {
+    leafValues(a);
+    leafValues(b);
+  }, 5);
+  console.log(`documents: ${(JSON.stringify(a).length / 1048576).toFixed(1)} MB each`);
+  report('differences (compareDocuments)', diff, 'leafValues of both', flatten);
+}
