@@ -1,9 +1,14 @@
-// The HostBridge over the host's script-message handler "zentavo".
+// The HostBridge over the host's script-message handler "zentavo" (docs/bridge-protocol.md).
+// This is the only module in the interface that talks to window.webkit.
 import type { FetchRequest, FetchResponseHead, HostBridge } from './hostBridge';
 
 interface MessageHandler {
   postMessage(message: { op: string; args?: Record<string, unknown> }): Promise<unknown>;
 }
+
+/** Same-origin path under which the host serves the next BodyChunk of a body id. */
+export const BODY_CHUNK_PATH = '/__bridge/body/';
+const EMBEDDED_PROTOCOL = 'zentavo:';
 
 function handler(): MessageHandler {
   const found = (window as unknown as { webkit?: { messageHandlers?: { zentavo?: MessageHandler } } }).webkit
@@ -20,8 +25,14 @@ function call<T>(op: string, args: Record<string, unknown> = {}): Promise<T> {
   }
 }
 
-// Binary values cross the bridge as base64 text.
-function toBase64(bytes: Uint8Array): string {
+interface Base64Native {
+  fromBase64?: (text: string) => Uint8Array;
+}
+
+// Binary values cross the bridge as base64 text; the engine's own codec is used where it exists.
+export function toBase64(bytes: Uint8Array): string {
+  const native = (bytes as unknown as { toBase64?: () => string }).toBase64;
+  if (typeof native === 'function') return native.call(bytes);
   let binary = '';
   for (let i = 0; i < bytes.length; i += 0x8000) {
     binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
@@ -29,23 +40,42 @@ function toBase64(bytes: Uint8Array): string {
   return btoa(binary);
 }
 
-function fromBase64(text: unknown): Uint8Array {
+export function fromBase64(text: unknown): Uint8Array {
   if (text instanceof Uint8Array) return text;
   if (typeof text !== 'string') throw new Error('Malformed binary value from the host');
+  const native = (Uint8Array as unknown as Base64Native).fromBase64;
+  if (typeof native === 'function') return native(text);
   const binary = atob(text);
   const bytes = new Uint8Array(binary.length);
   for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
   return bytes;
 }
 
+// On the embedded origin the chunk is fetched as raw bytes; elsewhere it comes as base64 text.
+async function readBodyChunk(rid: number): Promise<Uint8Array> {
+  if (window.location.protocol !== EMBEDDED_PROTOCOL) {
+    return fromBase64(await call<unknown>('httpReadBody', { rid }));
+  }
+  const response = await fetch(BODY_CHUNK_PATH + String(rid), { cache: 'no-store' });
+  if (response.status !== 200) {
+    throw new Error((await response.text()) || `httpReadBody: HTTP ${response.status}`);
+  }
+  return new Uint8Array(await response.arrayBuffer());
+}
+
 export function createNativeHostBridge(): HostBridge {
   return {
     httpFetch: (clientConfig: FetchRequest) =>
       call<number>('httpFetch', {
-        clientConfig: { ...clientConfig, data: clientConfig.data ? toBase64(clientConfig.data) : null },
+        clientConfig: {
+          method: clientConfig.method,
+          url: clientConfig.url,
+          headers: clientConfig.headers,
+          data: clientConfig.data && clientConfig.data.length > 0 ? toBase64(clientConfig.data) : null,
+        },
       }),
     httpSend: (rid) => call<FetchResponseHead>('httpSend', { rid }),
-    httpReadBody: async (rid) => fromBase64(await call<unknown>('httpReadBody', { rid })),
+    httpReadBody: (rid) => readBodyChunk(rid),
     httpCancelBody: (rid) => call<void>('httpCancelBody', { rid }),
     resolveDownloadDir: () => call<string>('resolveDownloadDir'),
     joinPath: (paths) => call<string>('joinPath', { paths }),
@@ -54,6 +84,7 @@ export function createNativeHostBridge(): HostBridge {
     readCredential: (name) => call<string | null>('readCredential', { name }),
     writeCredential: (name, text) => call<void>('writeCredential', { name, text }),
     removeCredential: (name) => call<void>('removeCredential', { name }),
+    // The host ends this process; the promise never settles.
     restartApp: () => call<void>('restartApp'),
   };
 }
