@@ -147,9 +147,15 @@ function bigJson(bytes: number): Buffer {
   return Buffer.from(`{"took":1,"hits":{"total":{"value":${hits.length}},"hits":[${hits.join(',')}]}}`);
 }
 
+// The interface's road: httpFetch and httpSend as messages, the chunks fetched from the embedded
+// origin (zentavo://app/__bridge/body/<id>), or with via = 'message' as base64 httpReadBody replies.
 const THROUGH_BRIDGE = `
-  const [url] = arguments;
+  const [url, via] = arguments;
   const call = (op, args) => window.webkit.messageHandlers.zentavo.postMessage({ op, args });
+  const fromBase64 = (t) => Uint8Array.fromBase64 ? Uint8Array.fromBase64(t) : Uint8Array.from(atob(t), (c) => c.charCodeAt(0));
+  const read = async (id) => via === 'message'
+    ? fromBase64(await call('httpReadBody', { rid: id }))
+    : new Uint8Array(await (await fetch('/__bridge/body/' + id, { cache: 'no-store' })).arrayBuffer());
   return (async () => {
     const started = performance.now();
     const rid = await call('httpFetch', { clientConfig: { method: 'GET', url, headers: [], data: null } });
@@ -157,7 +163,7 @@ const THROUGH_BRIDGE = `
     const parts = [];
     let length = 0;
     for (;;) {
-      const chunk = await call('httpReadBody', { rid: head.rid });
+      const chunk = await read(head.rid);
       if (chunk[chunk.length - 1] === 1) break;
       parts.push(chunk.subarray(0, chunk.length - 1));
       length += chunk.length - 1;
@@ -192,23 +198,26 @@ async function throughput() {
     app = await launchApp();
     const url = `${server.url}/big.json`;
     const bridge: number[] = [];
+    const viaMessage: number[] = [];
     const engine: number[] = [];
     const curl: number[] = [];
     let engineError = '';
     for (let i = 0; i < RUNS; i++) {
-      const b = (await app.browser.execute(THROUGH_BRIDGE, url)) as { ms: number; chars: number };
+      const b = (await app.browser.execute(THROUGH_BRIDGE, url, 'fetch')) as { ms: number; chars: number };
       bridge.push(b.ms);
+      viaMessage.push(((await app.browser.execute(THROUGH_BRIDGE, url, 'message')) as { ms: number }).ms);
       const e = (await app.browser.execute(ENGINE_FETCH, url)) as { ms?: number; error?: string };
       if (e.ms !== undefined) engine.push(e.ms);
       else engineError = e.error ?? 'failed';
       const started = Date.now();
       await run('curl', ['-s', '-o', '/dev/null', url]);
       curl.push(Date.now() - started);
-      process.stderr.write(`  run ${i + 1}/${RUNS}: bridge ${fmt(b.ms)} ms, fetch ${e.ms !== undefined ? fmt(e.ms) : e.error}, curl ${curl[i]} ms\n`);
+      process.stderr.write(`  run ${i + 1}/${RUNS}: bridge ${fmt(b.ms)} ms (base64 ${fmt(viaMessage[i])} ms), fetch ${e.ms !== undefined ? fmt(e.ms) : e.error}, curl ${curl[i]} ms\n`);
     }
     const mb = body.length / 1e6;
     console.log(`bridge throughput: ${fmt(mb, 1)} MB JSON from a loopback server into the page as text (median of ${RUNS})`);
-    console.log(`  through the bridge ${fmt(median(bridge))} ms (${fmt(mb / (median(bridge) / 1000), 1)} MB/s)`);
+    console.log(`  through the bridge ${fmt(median(bridge))} ms (${fmt(mb / (median(bridge) / 1000), 1)} MB/s), chunks fetched from the origin as the interface does`);
+    console.log(`  bridge, chunks as base64 httpReadBody replies ${fmt(median(viaMessage))} ms`);
     if (engine.length) {
       console.log(`  page fetch()       ${fmt(median(engine))} ms   ratio bridge/fetch ${ratio(median(bridge), median(engine))}`);
     } else {

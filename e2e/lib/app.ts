@@ -157,7 +157,7 @@ export async function launchApp(options: LaunchOptions = {}): Promise<App> {
       hostname: '127.0.0.1',
       port,
       path: '/',
-      logLevel: process.env.ZT_E2E_DEBUG === '1' ? 'info' : 'error',
+      logLevel: process.env.ZT_E2E_DEBUG === '1' ? 'info' : 'silent',
       connectionRetryCount: 0,
       connectionRetryTimeout: 120000,
       capabilities: {

@@ -3,58 +3,35 @@ import type { Browser } from './app.js';
 
 export type BridgeResult<T = unknown> = { ok: true; value: T } | { ok: false; error: string };
 
-// Binary values cross WebDriver as tagged base64 records: Buffer/Uint8Array arguments become
-// Uint8Array in the page, Uint8Array/ArrayBuffer results become Buffer in the test.
-const TAG = '__zentavoBytes';
+// Binary values travel in bridge messages as base64 text (docs/bridge-protocol.md): Buffer and
+// Uint8Array arguments are sent that way, and httpReadBody's chunk comes back as a Buffer.
+// Results leave the page through WebDriver under "failure", never "error": WebdriverIO takes any
+// script result with an "error" member for a WebDriver error.
 
 const PAGE_HELPERS = `
-const TAG = '${TAG}';
+const fromBase64 = (text) => Uint8Array.fromBase64 ? Uint8Array.fromBase64(text) : Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
 const toBase64 = (bytes) => {
+  if (bytes.toBase64) return bytes.toBase64();
   let s = '';
   for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
   return btoa(s);
 };
-const fromBase64 = (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
-const decode = (v) => {
-  if (Array.isArray(v)) return v.map(decode);
-  if (v && typeof v === 'object') {
-    if (typeof v[TAG] === 'string') return fromBase64(v[TAG]);
-    const o = {};
-    for (const k of Object.keys(v)) o[k] = decode(v[k]);
-    return o;
-  }
-  return v;
-};
-const encode = (v) => {
-  if (v instanceof ArrayBuffer) v = new Uint8Array(v);
-  if (ArrayBuffer.isView(v)) return { [TAG]: toBase64(new Uint8Array(v.buffer, v.byteOffset, v.byteLength)) };
-  if (Array.isArray(v)) return v.map(encode);
-  if (v && typeof v === 'object') {
-    const o = {};
-    for (const k of Object.keys(v)) o[k] = encode(v[k]);
-    return o;
-  }
-  return v;
-};
 const errorText = (e) => (e && typeof e === 'object' && 'message' in e ? String(e.message) : String(e));
 const call = (op, args) => window.webkit.messageHandlers.zentavo.postMessage(args === undefined ? { op } : { op, args });
+const settle = (promise) => promise.then((value) => ({ ok: true, value }), (e) => ({ ok: false, failure: errorText(e) }));
 `;
 
 function encodeArg(value: unknown): unknown {
-  if (value instanceof Uint8Array) return { [TAG]: Buffer.from(value.buffer, value.byteOffset, value.byteLength).toString('base64') };
+  if (value instanceof Uint8Array) return Buffer.from(value.buffer, value.byteOffset, value.byteLength).toString('base64');
   if (Array.isArray(value)) return value.map(encodeArg);
   if (value && typeof value === 'object') return Object.fromEntries(Object.entries(value).map(([k, v]) => [k, encodeArg(v)]));
   return value;
 }
 
-export function decodeResult(value: unknown): unknown {
-  if (Array.isArray(value)) return value.map(decodeResult);
-  if (value && typeof value === 'object') {
-    const tagged = (value as Record<string, unknown>)[TAG];
-    if (typeof tagged === 'string') return Buffer.from(tagged, 'base64');
-    return Object.fromEntries(Object.entries(value).map(([k, v]) => [k, decodeResult(v)]));
-  }
-  return value;
+type PageResult = { ok: true; value: unknown } | { ok: false; failure: string };
+
+function fromPage(result: PageResult): BridgeResult {
+  return result.ok ? { ok: true, value: result.value } : { ok: false, error: result.failure };
 }
 
 /**
@@ -63,20 +40,20 @@ export function decodeResult(value: unknown): unknown {
  */
 export async function callBridge<T = unknown>(browser: Browser, op: string, args?: unknown): Promise<BridgeResult<T>> {
   const script = `${PAGE_HELPERS}
-    const [op, args] = arguments;
-    return call(op, decode(args)).then((value) => ({ ok: true, value: encode(value) }), (e) => ({ ok: false, error: errorText(e) }));`;
-  const result = (await browser.execute(script, op, encodeArg(args) ?? null)) as BridgeResult;
-  // execute() turns undefined into null; keep "no args" distinct from null.
-  return (result.ok ? { ok: true, value: decodeResult(result.value) } : result) as BridgeResult<T>;
+    const [op, args, hasArgs] = arguments;
+    return settle(call(op, hasArgs ? args : undefined));`;
+  const result = fromPage((await browser.execute(script, op, encodeArg(args) ?? null, args !== undefined)) as PageResult);
+  if (result.ok && op === 'httpReadBody' && typeof result.value === 'string') {
+    return { ok: true, value: Buffer.from(result.value, 'base64') as T };
+  }
+  return result as BridgeResult<T>;
 }
 
 /** Sends a raw message (anything, not only {op, args}) to the bridge handler. */
 export async function postRawMessage(browser: Browser, message: unknown): Promise<BridgeResult> {
   const script = `${PAGE_HELPERS}
-    return window.webkit.messageHandlers.zentavo.postMessage(decode(arguments[0]))
-      .then((value) => ({ ok: true, value: encode(value) }), (e) => ({ ok: false, error: errorText(e) }));`;
-  const result = (await browser.execute(script, encodeArg(message))) as BridgeResult;
-  return result.ok ? { ok: true, value: decodeResult(result.value) } : result;
+    return settle(window.webkit.messageHandlers.zentavo.postMessage(arguments[0]));`;
+  return fromPage((await browser.execute(script, encodeArg(message))) as PageResult);
 }
 
 export interface BridgeRequest {
@@ -88,6 +65,11 @@ export interface BridgeRequest {
   forceRead?: boolean;
   /** Keep the body in the page and only report its length and SHA-256 (large bodies). */
   digestOnly?: boolean;
+  /**
+   * How chunks are read: 'fetch' (default, as the interface does on the embedded origin) from
+   * zentavo://app/__bridge/body/<id>, or 'message' through the httpReadBody operation.
+   */
+  readVia?: 'fetch' | 'message';
 }
 
 export interface BridgeResponseHead {
@@ -114,13 +96,19 @@ export type BridgeResponse =
   | { ok: false; stage: 'httpFetch' | 'httpSend' | 'httpReadBody'; error: string; head?: BridgeResponseHead; bodyLength?: number };
 
 const EXCHANGE = `
-const exchange = async (config, forceRead, digestOnly) => {
+const readChunk = async (bodyId, via) => {
+  if (via === 'message') return fromBase64(await call('httpReadBody', { rid: bodyId }));
+  const response = await fetch('/__bridge/body/' + bodyId, { cache: 'no-store' });
+  if (response.status !== 200) throw new Error(await response.text());
+  return new Uint8Array(await response.arrayBuffer());
+};
+const exchange = async (config, forceRead, digestOnly, via) => {
   let rid;
-  try { rid = await call('httpFetch', { clientConfig: decode(config) }); }
-  catch (e) { return { ok: false, stage: 'httpFetch', error: errorText(e) }; }
+  try { rid = await call('httpFetch', { clientConfig: config }); }
+  catch (e) { return { ok: false, stage: 'httpFetch', failure: errorText(e) }; }
   let head;
   try { head = await call('httpSend', { rid }); }
-  catch (e) { return { ok: false, stage: 'httpSend', error: errorText(e) }; }
+  catch (e) { return { ok: false, stage: 'httpSend', failure: errorText(e) }; }
   const bodyless = [101, 103, 204, 205, 304].includes(head.status);
   const parts = [];
   const chunks = [];
@@ -128,9 +116,8 @@ const exchange = async (config, forceRead, digestOnly) => {
   if (!bodyless || forceRead) {
     for (;;) {
       let chunk;
-      try { chunk = await call('httpReadBody', { rid: head.rid }); }
-      catch (e) { return { ok: false, stage: 'httpReadBody', error: errorText(e), head, bodyLength: length }; }
-      if (!(chunk instanceof Uint8Array)) chunk = new Uint8Array(chunk);
+      try { chunk = await readChunk(head.rid, via); }
+      catch (e) { return { ok: false, stage: 'httpReadBody', failure: errorText(e), head, bodyLength: length }; }
       const marker = chunk.length ? chunk[chunk.length - 1] : -1;
       if (marker === 1) { chunks.push([chunk.length - 1, 1]); break; }
       chunks.push([chunk.length - 1, marker]);
@@ -159,7 +146,10 @@ function clientConfigOf(request: BridgeRequest) {
 }
 
 function decodeResponse(result: Record<string, unknown>): BridgeResponse {
-  if (!result.ok) return result as BridgeResponse;
+  if (!result.ok) {
+    const { failure, ...rest } = result;
+    return { ...rest, error: String(failure) } as BridgeResponse;
+  }
   return { ...(result as object), body: Buffer.from(String(result.body), 'base64') } as BridgeResponse;
 }
 
@@ -175,8 +165,8 @@ export async function httpThroughBridge(browser: Browser, request: BridgeRequest
 /** Several exchanges started together in the page (all in flight at once). */
 export async function httpManyThroughBridge(browser: Browser, requests: BridgeRequest[]): Promise<BridgeResponse[]> {
   const script = `${PAGE_HELPERS}${EXCHANGE}
-    return Promise.all(arguments[0].map((r) => exchange(r.config, r.forceRead, r.digestOnly)));`;
-  const list = requests.map((r) => ({ config: clientConfigOf(r), forceRead: !!r.forceRead, digestOnly: !!r.digestOnly }));
+    return Promise.all(arguments[0].map((r) => exchange(r.config, r.forceRead, r.digestOnly, r.via)));`;
+  const list = requests.map((r) => ({ config: clientConfigOf(r), forceRead: !!r.forceRead, digestOnly: !!r.digestOnly, via: r.readVia ?? 'fetch' }));
   const results = (await browser.execute(script, list)) as Array<Record<string, unknown>>;
   return results.map(decodeResponse);
 }
