@@ -35,7 +35,7 @@ for arg in "$@"; do
   esac
 done
 
-log() { echo "testcluster: $*"; }
+log() { echo "testcluster: [${SECONDS}s] $*"; }
 die() { echo "testcluster: ERROR: $*" >&2; exit 1; }
 
 for tool in java mvn curl nginx openssl; do
@@ -252,6 +252,7 @@ wait_health one "$ONE_PORT" 1
 if [ -f "$STATE/one/.fresh" ]; then
   "$HERE/seed.sh" one "http://127.0.0.1:$ONE_PORT" || die "could not seed the one-node cluster"
   rm -f "$STATE/one/.fresh"
+  log "one-node cluster seeded"
 fi
 if [ $demo -eq 0 ]; then
   wait_health three "${THREE_PORTS[0]}" 3

@@ -77,6 +77,9 @@ public final class LocalCluster {
                 all.stream().map(n -> "127.0.0.1:" + n.transportPort()).collect(Collectors.toList()));
             b.putList("cluster.initial_cluster_manager_nodes",
                 all.stream().map(NodeSpec::name).collect(Collectors.toList()));
+            // The nodes start one after the other in this JVM: do not let the first one wait
+            // for an elected cluster manager before the others exist.
+            b.put("discovery.initial_state_timeout", "0s");
         }
         return b.build();
     }
