@@ -18,6 +18,7 @@ import {
   waitFor,
   type App,
 } from '../e2e/lib/index.js';
+import { startDesktopSession } from '../e2e/lib/desktop.js';
 import { startXvfb } from '../e2e/lib/display.js';
 
 const BARE = process.env.ZT_BARE_WINDOW || path.join(REPO_ROOT, 'build', 'bench', 'bare-window');
@@ -65,7 +66,9 @@ async function bareSample(display: string): Promise<StartSample> {
     LIBGL_ALWAYS_SOFTWARE: '1',
   };
   await fs.mkdir(env.XDG_RUNTIME_DIR, { recursive: true, mode: 0o700 });
-  const child = spawn(BARE, [], { env, stdio: ['ignore', 'pipe', 'pipe'], detached: true });
+  // The same desktop the app gets (a session bus), so neither waits on a missing one.
+  const desktop = await startDesktopSession(env, env.XDG_RUNTIME_DIR, { keyring: false });
+  const child = spawn(BARE, [], { env: { ...env, DBUS_SESSION_BUS_ADDRESS: desktop.busAddress }, stdio: ['ignore', 'pipe', 'pipe'], detached: true });
   try {
     const paintEpoch = await new Promise<number>((resolve, reject) => {
       let out = '';
@@ -90,6 +93,7 @@ async function bareSample(display: string): Promise<StartSample> {
     } catch {
       /* gone */
     }
+    await desktop.stop();
     await fs.rm(root, { recursive: true, force: true });
   }
 }
