@@ -178,4 +178,4 @@ case "$which" in
   three) seed_three ;;
   *) fail "unknown cluster $which" ;;
 esac
-echo "testcluster: seeded the $which cluster"
+echo "testcluster: seeded $URL with the $which-cluster data"
