@@ -54,7 +54,11 @@ expect "search pages (size 10, from 50)" 200 '"total":\{"value":60.*"_id":"p0' \
 expect "nested query" 200 '"total":\{"value":[1-9]' -H 'Content-Type: application/json' \
   --data '{"query":{"nested":{"path":"variants","query":{"term":{"variants.color":"red"}}}}}' \
   "$ZT_OS_URL/products/_search"
-for path in _nodes _nodes/stats _stats _cluster/state _cat/master _cat/indices _mapping _alias; do
+expect "painless script field" 200 '"double_price":\[' -H 'Content-Type: application/json' \
+  --data '{"size":1,"script_fields":{"double_price":{"script":"doc.price.value * 2"}}}' \
+  "$ZT_OS_URL/products/_search"
+for path in _nodes _nodes/stats _stats _cluster/state _cat/master?format=json _cat/shards?format=json \
+  _cat/indices _mapping _alias; do
   expect "GET /$path" 200 "" "$ZT_OS_URL/$path"
 done
 
@@ -100,6 +104,10 @@ if [ -n "${ZT_ES_URL:-}" ]; then
   expect "root answers as Elasticsearch" 200 '"number":"7\.17\.[0-9]+"' "$ZT_ES_URL/"
   if tr -d ' \n' <"$body" | grep -q '"distribution"'; then bad "Elasticsearch root has no distribution"; else ok "Elasticsearch root has no distribution"; fi
   expect "sample data loaded" 200 '"count":60' "$ZT_ES_URL/products/_count"
+  expect "health is yellow (unassignable replicas)" 200 '"status":"yellow"' "$ZT_ES_URL/_cluster/health"
+  for path in _nodes _nodes/stats _stats _cluster/state _cat/master?format=json _cat/shards?format=json; do
+    expect "GET /$path" 200 "" "$ZT_ES_URL/$path"
+  done
 else
   skip "Elasticsearch (not started)"
 fi
