@@ -1,0 +1,293 @@
+// Connecting to the real test clusters from the server bar, saved credentials, and the saved
+// servers tree, in the real app.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { launchApp, needClusters, waitFor, type App, type Browser } from '../lib/index.js';
+
+const env = process.env;
+const HOST_INPUT = '[data-testid="host-input"]';
+const STATUS = `return document.querySelector('[data-testid="connection-status"]')?.textContent ?? '';`;
+
+async function statusText(browser: Browser): Promise<string> {
+  return String(await browser.execute(STATUS));
+}
+
+/**
+ * Waits until no attempt runs and the status matches; with `changedFrom`, also until the text
+ * differs from that earlier one (key presses reach the page a little after the action returns).
+ */
+async function waitForStatus(browser: Browser, pattern: RegExp, changedFrom?: string, timeoutMs = 20000): Promise<string> {
+  return waitFor(
+    `status matching ${pattern}`,
+    async () => {
+      const text = await statusText(browser);
+      const busy = await browser.execute(`return document.querySelector('[data-testid="connect-button"]').disabled;`);
+      return !busy && pattern.test(text) && text !== changedFrom ? text : undefined;
+    },
+    timeoutMs,
+  ).catch(async (e) => {
+    throw new Error(`${(e as Error).message}; status is ${JSON.stringify(await statusText(browser))}`);
+  });
+}
+
+/** Puts a host text into the bar's field and presses Enter there. */
+async function connectTo(browser: Browser, text: string): Promise<void> {
+  await browser.execute(`
+    const input = document.querySelector('${HOST_INPUT}');
+    input.focus();
+    input.value = ${JSON.stringify(text)};
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+  `);
+  await browser.keys('Enter');
+}
+
+async function hostValue(browser: Browser): Promise<string> {
+  return String(await browser.execute(`return document.querySelector('${HOST_INPUT}').value;`));
+}
+
+async function storedValue(browser: Browser, key: string): Promise<unknown> {
+  const text = await browser.execute(`return localStorage.getItem(${JSON.stringify(key)});`);
+  return text === null ? null : JSON.parse(String(text));
+}
+
+/** "localhost:PORT" for a URL on 127.0.0.1, as a user would type it. */
+function typedForm(url: string): string {
+  const u = new URL(url);
+  return `localhost:${u.port}`;
+}
+
+async function openAuthPanel(browser: Browser): Promise<void> {
+  if (!(await browser.$('[data-testid="auth-panel"]').isExisting())) await browser.$('[data-testid="auth-toggle"]').click();
+  await browser.$('[data-testid="auth-panel"]').waitForExist({ timeout: 5000 });
+}
+
+describe('connection', () => {
+  let app: App;
+  before(async () => {
+    app = await launchApp();
+    await app.browser.setWindowSize(1200, 800);
+  });
+  after(async () => {
+    await app?.close();
+  });
+
+  test('a localhost:port text connects, is normalised, shows the product and is restored at start', { skip: needClusters('ZT_OS_URL') }, async () => {
+    const { browser } = app;
+    const url = new URL(env.ZT_OS_URL!).origin;
+    await connectTo(browser, `${typedForm(url)}/`);
+    await waitForStatus(browser, /^Version: OpenSearch \d+\.\d+/);
+    assert.equal(await hostValue(browser), url);
+    assert.equal(await storedValue(browser, 'last_host'), url);
+    // Unfocused, the field shows the host without its scheme.
+    await browser.$('.app-layout__main').click();
+    const overlay = await waitFor('overlay', () => browser.execute(`return document.querySelector('[data-testid="host-overlay"]')?.textContent;`));
+    assert.equal(overlay, url.replace('http://', ''));
+
+    await app.restart();
+    await waitForStatus(browser, /^Version: OpenSearch /);
+    assert.equal(await hostValue(browser), url);
+  });
+
+  test('Elasticsearch is named as such', { skip: needClusters('ZT_ES_URL') }, async () => {
+    const { browser } = app;
+    await connectTo(browser, env.ZT_ES_URL!);
+    await waitForStatus(browser, /^Version: Elasticsearch \d+\./);
+  });
+
+  test('failures show their reason and leave the bar usable', { skip: needClusters('ZT_OS_URL', 'ZT_TLS_URL') }, async () => {
+    const { browser } = app;
+    const before = await storedValue(browser, 'last_host');
+    // A refused connection, an unknown host name, and a certificate of a CA the system does not trust.
+    for (const target of ['http://127.0.0.1:1', 'http://no-such-host.invalid:9200', env.ZT_TLS_URL!]) {
+      const previous = await statusText(browser);
+      await connectTo(browser, target);
+      const text = await waitForStatus(browser, /./, previous);
+      assert.doesNotMatch(text, /^Version/, target);
+      const cls = await browser.$('[data-testid="connection-status"]').getAttribute('class');
+      assert.match(String(cls), /server-bar__status--error/, `${target}: ${text}`);
+    }
+    assert.deepEqual(await storedValue(browser, 'last_host'), before);
+    // Still usable afterwards.
+    await connectTo(browser, env.ZT_OS_URL!);
+    await waitForStatus(browser, /^Version: OpenSearch /);
+  });
+
+  test('Basic credentials: refused without them, saved in the vault, kept over a restart, cleared', { skip: needClusters('ZT_BASIC_URL', 'ZT_BASIC_USER', 'ZT_BASIC_PASS') }, async () => {
+    const { browser } = app;
+    await connectTo(browser, env.ZT_BASIC_URL!);
+    await waitForStatus(browser, /^Authentication failed$/);
+
+    await openAuthPanel(browser);
+    assert.equal(await browser.$('[data-testid="auth-save"]').isEnabled(), false);
+    await browser.$('[data-testid="auth-username"]').setValue(env.ZT_BASIC_USER!);
+    await browser.$('[data-testid="auth-password"]').setValue(env.ZT_BASIC_PASS!);
+    await browser.$('[data-testid="auth-save"]').click();
+    await waitForStatus(browser, /^Version: OpenSearch /);
+    const stored = (await browser.execute('return JSON.stringify(Object.assign({}, localStorage));')) as string;
+    assert.ok(!stored.includes(env.ZT_BASIC_PASS!), 'the password must not be in local storage');
+
+    await app.restart();
+    await waitForStatus(browser, /^Version: OpenSearch /);
+    assert.equal(await hostValue(browser), new URL(env.ZT_BASIC_URL!).origin);
+
+    await openAuthPanel(browser);
+    assert.equal(await browser.$('[data-testid="auth-username"]').getValue(), env.ZT_BASIC_USER);
+    await browser.$('[data-testid="auth-clear"]').click();
+    await waitForStatus(browser, /^Authentication failed$/);
+
+    await app.restart();
+    await waitForStatus(browser, /^Authentication failed$/);
+  });
+
+  test('API key: accepted when right, "Authentication failed" when wrong', { skip: needClusters('ZT_APIKEY_URL', 'ZT_APIKEY_ID', 'ZT_APIKEY_SECRET') }, async () => {
+    const { browser } = app;
+    await connectTo(browser, env.ZT_APIKEY_URL!);
+    await browser.$('.app-layout__main').click();
+    await openAuthPanel(browser);
+    await browser.$('[data-testid="auth-type"]').selectByAttribute('value', 'apiKey');
+    await browser.$('[data-testid="auth-api-key-id"]').setValue(env.ZT_APIKEY_ID!);
+    await browser.$('[data-testid="auth-api-key"]').setValue(`${env.ZT_APIKEY_SECRET!}x`);
+    await browser.keys('Enter');
+    await waitForStatus(browser, /^Authentication failed$/);
+    await browser.$('[data-testid="auth-api-key"]').setValue(env.ZT_APIKEY_SECRET!);
+    await browser.keys('Enter');
+    await waitForStatus(browser, /^Version: OpenSearch /);
+  });
+});
+
+describe('saved servers tree', () => {
+  let app: App;
+  before(async () => {
+    app = await launchApp();
+    await app.browser.setWindowSize(1200, 800);
+  });
+  after(async () => {
+    await app?.close();
+  });
+
+  const MENU = '#vaq-servers-menu';
+
+  async function openMenu(browser: Browser) {
+    if (!(await browser.$(MENU).isExisting())) await browser.$('[data-testid="servers-toggle"]').click();
+    await browser.$(MENU).waitForExist({ timeout: 5000 });
+  }
+
+  async function saved(browser: Browser): Promise<Array<Record<string, unknown>>> {
+    return ((await storedValue(browser, 'serversPref')) ?? []) as Array<Record<string, unknown>>;
+  }
+
+  async function addAlias(browser: Browser, button: string, alias: string) {
+    await browser.$(button).click();
+    const input = await browser.$('[data-testid="add-alias-input"]');
+    await input.waitForExist({ timeout: 5000 });
+    await input.setValue(alias);
+    await browser.keys('Enter');
+  }
+
+  /** Fires a drag from one element to another the way a browser would, with one data transfer. */
+  async function dragAndDrop(browser: Browser, sourceSelector: string, targetSelector: string, where: 'middle' | 'top' = 'middle') {
+    await browser.execute(`
+      const source = document.querySelector(${JSON.stringify(sourceSelector)});
+      const target = document.querySelector(${JSON.stringify(targetSelector)});
+      const rect = target.getBoundingClientRect();
+      const y = ${where === 'top' ? 'rect.top + 1' : 'rect.top + rect.height / 2'};
+      let dt;
+      try { dt = new DataTransfer(); } catch (e) {
+        const data = {};
+        dt = { dropEffect: 'none', effectAllowed: 'all', setData(t, v) { data[t] = v; }, getData(t) { return data[t] || ''; } };
+      }
+      const fire = (el, type) => {
+        let ev;
+        try { ev = new DragEvent(type, { bubbles: true, cancelable: true, clientX: rect.left + 10, clientY: y, dataTransfer: dt }); }
+        catch (e) { ev = new MouseEvent(type, { bubbles: true, cancelable: true, clientX: rect.left + 10, clientY: y }); }
+        if (!ev.dataTransfer) Object.defineProperty(ev, 'dataTransfer', { value: dt });
+        el.dispatchEvent(ev);
+      };
+      fire(source, 'dragstart');
+      fire(target, 'dragenter');
+      fire(target, 'dragover');
+      fire(target, 'drop');
+      fire(source, 'dragend');
+    `);
+  }
+
+  test('add, rename, nest, move and delete entries', { skip: needClusters('ZT_OS_URL') }, async () => {
+    const { browser } = app;
+    const url = new URL(env.ZT_OS_URL!).origin;
+    await connectTo(browser, url);
+    await waitForStatus(browser, /^Version: OpenSearch /);
+    await browser.$('.app-layout__main').click();
+    assert.equal(await browser.$('[data-testid="servers-toggle"]').getAttribute('aria-label'), 'Not saved');
+
+    await openMenu(browser);
+    await addAlias(browser, '[data-testid="save-host-button"]', 'Local');
+    await waitFor('host saved', async () => (await saved(browser)).length === 1);
+    assert.deepEqual(
+      (await saved(browser)).map((e) => [e.name, e.host]),
+      [['Local', url]],
+    );
+    assert.equal(await browser.$('[data-testid="servers-toggle"]').getAttribute('aria-label'), 'Local');
+
+    await addAlias(browser, '[data-testid="add-group-button"]', 'Prod');
+    await waitFor('group saved', async () => (await saved(browser)).length === 2);
+
+    // A second group with a taken name is refused with the standard alert.
+    await browser.$('[data-testid="add-group-button"]').click();
+    await browser.$('[data-testid="add-alias-input"]').setValue('Prod');
+    // The alert blocks the page until answered, so the click must not be a WebDriver action.
+    await browser.execute(`setTimeout(() => document.querySelector('[data-testid="add-save"]').click(), 0);`);
+    await waitFor('alert', async () => (await browser.getAlertText().catch(() => undefined)) === 'This alias is already used');
+    await browser.acceptAlert();
+    await browser.$('[data-testid="add-alias-input"]').setValue('Europe');
+    await browser.keys('Enter');
+    await waitFor('second group saved', async () => (await saved(browser)).length === 3);
+
+    const ids = async () => Object.fromEntries((await saved(browser)).map((e) => [e.name, e.id as string]));
+    let byName = await ids();
+
+    // Rename Europe to EU.
+    await browser.execute(`document.querySelector('[data-entry-id="${byName.Europe}"] button[aria-label="Rename group"]').click();`);
+    const rename = await browser.$('[data-testid="rename-input"]');
+    await rename.waitForExist({ timeout: 5000 });
+    await rename.clearValue();
+    await rename.setValue('EU');
+    await browser.keys('Enter');
+    await waitFor('renamed', async () => (await saved(browser)).some((e) => e.name === 'EU'));
+    byName = await ids();
+
+    // Nest EU inside Prod, then the host inside EU.
+    await dragAndDrop(browser, `[data-entry-id="${byName.EU}"] [data-testid="drag-handle"]`, `[data-testid="server-group-${byName.Prod}"]`);
+    await waitFor('EU nested', async () => (await saved(browser)).find((e) => e.name === 'EU')?.group_id === byName.Prod);
+    await openMenu(browser);
+    await dragAndDrop(browser, `[data-entry-id="${byName.Local}"] [data-testid="drag-handle"]`, `[data-testid="server-group-${byName.Prod}"]`);
+    await waitFor('host moved', async () => (await saved(browser)).find((e) => e.name === 'Local')?.group_id === byName.Prod);
+    assert.deepEqual(
+      (await saved(browser)).map((e) => e.name),
+      ['Prod', 'EU', 'Local'],
+    );
+    assert.equal(await browser.$('[data-testid="servers-toggle"]').getAttribute('aria-label'), 'Prod / Local');
+
+    // Reorder inside Prod: Local before EU, dropped on the upper half of EU's row in the group's list.
+    await openMenu(browser);
+    await browser.$(`[data-testid="server-group-${byName.Prod}"]`).moveTo();
+    const list = `[data-parent-group-id="${byName.Prod}"]`;
+    // Without a hovering pointer the group opens inline on a tap instead of in a flyout.
+    if (!(await browser.$(list).isExisting())) await browser.$(`[data-testid="server-group-${byName.Prod}"] .server-group__name`).click();
+    await browser.$(`${list} [data-entry-id="${byName.EU}"]`).waitForExist({ timeout: 5000 });
+    await dragAndDrop(browser, `${list} [data-entry-id="${byName.Local}"] [data-testid="drag-handle"]`, `${list} [data-entry-id="${byName.EU}"]`, 'top');
+    await waitFor('reordered', async () => (await saved(browser)).map((e) => e.name).join() === 'Prod,Local,EU');
+
+    // Deleting the group asks first, then removes everything inside it.
+    await openMenu(browser);
+    await browser.execute(`document.querySelector('[data-testid="server-group-${byName.Prod}"] button[aria-label="Delete group"]').click();`);
+    const message = await browser.$('.confirm-dialog__message');
+    await message.waitForExist({ timeout: 5000 });
+    assert.match(await message.getText(), /delete group «Prod»/);
+    await browser.$('.confirm-dialog__ok').click();
+    await waitFor('tree emptied', async () => (await saved(browser)).length === 0);
+
+    await app.restart();
+    assert.deepEqual(await saved(browser), []);
+    await waitFor('restored host', async () => (await browser.$('[data-testid="servers-toggle"]').getAttribute('aria-label')) === 'Not saved');
+  });
+});
