@@ -55,10 +55,14 @@ TEST(EmbeddedAssets, EveryFileRoundTripsThroughTheCompressedTable) {
 
 TEST(EmbeddedAssets, ContentTypeFollowsTheExtension) {
   const std::pair<const char*, const char*> cases[] = {
-      {"/index.html", "text/html"},         {"/assets/index-1a2b.js", "text/javascript"},
-      {"/assets/index-1a2b.css", "text/css"}, {"/logo.png", "image/png"},
-      {"/flags/br.svg", "image/svg+xml"},   {"/fonts/a.woff2", "application/octet-stream"},
-      {"/noextension", "application/octet-stream"}, {"/x.html.map", "application/octet-stream"},
+      {"/index.html", "text/html"},
+      {"/assets/index-1a2b.js", "text/javascript"},
+      {"/assets/index-1a2b.css", "text/css"},
+      {"/logo.png", "image/png"},
+      {"/flags/br.svg", "image/svg+xml"},
+      {"/fonts/a.woff2", "application/octet-stream"},
+      {"/noextension", "application/octet-stream"},
+      {"/x.html.map", "application/octet-stream"},
   };
   for (const auto& [path, type] : cases) EXPECT_EQ(contentTypeFor(path), type) << path;
 }

@@ -1,9 +1,9 @@
+#include "core/Bridge.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <optional>
-
-#include "core/Bridge.h"
 
 namespace zentavo {
 namespace {
@@ -24,10 +24,13 @@ class BridgeCalls : public ::testing::Test {
     bridge = std::make_unique<Bridge>(ScopeContext{[this] { return downloads.string(); }});
     for (const auto& rule : operationTable()) {
       std::string op(rule.op);
-      ASSERT_TRUE(bridge->registerHandler(op, [this, op](const Json& args, ReplyPtr reply) {
-        calls.push_back({op, args});
-        reply->resolve(nullptr);
-      }).ok());
+      ASSERT_TRUE(bridge
+                      ->registerHandler(op,
+                                        [this, op](const Json& args, ReplyPtr reply) {
+                                          calls.push_back({op, args});
+                                          reply->resolve(nullptr);
+                                        })
+                      .ok());
     }
   }
   void TearDown() override { std::filesystem::remove_all(downloads); }
@@ -86,14 +89,19 @@ TEST_F(BridgeCalls, MalformedArgumentsFailOnlyThatCallWithAReadableText) {
       {{{"op", "writeCredential"}, {"args", {{"name", "h"}}}}, "argument 'text' is missing"},
       {{{"op", "writeTextFile"}, {"args", {{"path", d + "/a"}, {"contents", "not base64!"}}}}, "not valid base64"},
       {{{"op", "writeTextFile"}, {"args", {{"path", d + "/a"}, {"contents", {1, 256}}}}}, "byte values 0 to 255"},
-      {{{"op", "writeTextFile"}, {"args", {{"path", d + "/a"}, {"contents", {{"0", 1}, {"2", 3}}}}}}, "must be base64 text"},
+      {{{"op", "writeTextFile"}, {"args", {{"path", d + "/a"}, {"contents", {{"0", 1}, {"2", 3}}}}}},
+       "must be base64 text"},
       {{{"op", "writeTextFile"}, {"args", {{"path", d + "/a"}, {"contents", true}}}}, "must be base64 text"},
       {fetchOf({{"url", "http://h/"}}), "argument 'clientConfig.method' is missing"},
       {fetchOf({{"method", "GET"}}), "argument 'clientConfig.url' is missing"},
       {fetchOf({{"method", "G E T"}, {"url", "http://h/"}}), "not a valid HTTP method"},
       {fetchOf({{"method", "GET"}, {"url", "http://h/"}, {"headers", {{"a"}}}}), "[name, value] pairs"},
-      {fetchOf({{"method", "GET"}, {"url", "http://h/"}, {"headers", Json::array({Json::array({"a", "b\r\nHost: evil"})})}}), "header value is not valid"},
-      {fetchOf({{"method", "GET"}, {"url", "http://h/"}, {"headers", Json::array({Json::array({"bad name", "b"})})}}), "header name is not valid"},
+      {fetchOf({{"method", "GET"},
+                {"url", "http://h/"},
+                {"headers", Json::array({Json::array({"a", "b\r\nHost: evil"})})}}),
+       "header value is not valid"},
+      {fetchOf({{"method", "GET"}, {"url", "http://h/"}, {"headers", Json::array({Json::array({"bad name", "b"})})}}),
+       "header name is not valid"},
       {fetchOf({{"method", "GET"}, {"url", "http://h/"}, {"data", 12}}), "clientConfig.data"},
       {fetchOf("GET http://h/"), "argument 'clientConfig' must be an object"},
   };
@@ -142,7 +150,11 @@ TEST_F(BridgeCalls, BinaryArgumentsArriveDecodedWhateverTheirForm) {
   }
 
   calls.clear();
-  call(fetchOf({{"method", "POST"}, {"url", "http://h/"}, {"headers", Json::array({Json::array({"Content-Type", "application/json"})})}, {"data", nullptr}, {"maxRedirections", 3}}));
+  call(fetchOf({{"method", "POST"},
+                {"url", "http://h/"},
+                {"headers", Json::array({Json::array({"Content-Type", "application/json"})})},
+                {"data", nullptr},
+                {"maxRedirections", 3}}));
   ASSERT_EQ(calls.size(), 1u);
   const Json& config = calls[0].second["clientConfig"];
   EXPECT_TRUE(config["data"].is_null());

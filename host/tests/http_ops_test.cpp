@@ -218,7 +218,8 @@ TEST_F(HttpLifecycle, CancelAndPageReloadReleaseEverything) {
 }
 
 TEST_F(HttpLifecycle, OpenTransfersAreCapped) {
-  for (std::size_t i = 0; i < HttpOps::kMaxOpenTransfers; ++i) ASSERT_TRUE(http.fetch(HttpRequest{"GET", "http://h/", {}, {}}).ok());
+  for (std::size_t i = 0; i < HttpOps::kMaxOpenTransfers; ++i)
+    ASSERT_TRUE(http.fetch(HttpRequest{"GET", "http://h/", {}, {}}).ok());
   auto refused = http.fetch(HttpRequest{"GET", "http://h/", {}, {}});
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(), "too many open requests");

@@ -1,3 +1,5 @@
+#include "core/Scopes.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -5,8 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-
-#include "core/Scopes.h"
 
 namespace fs = std::filesystem;
 

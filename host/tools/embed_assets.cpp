@@ -23,9 +23,8 @@ bool compress(const std::string& input, std::vector<std::uint8_t>& output) {
   std::size_t size = BrotliEncoderMaxCompressedSize(input.size());
   if (size == 0) size = input.size() + 1024;
   output.resize(size);
-  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_MAX_WINDOW_BITS, BROTLI_MODE_GENERIC,
-                             input.size(), reinterpret_cast<const std::uint8_t*>(input.data()),
-                             &size, output.data())) {
+  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_MAX_WINDOW_BITS, BROTLI_MODE_GENERIC, input.size(),
+                             reinterpret_cast<const std::uint8_t*>(input.data()), &size, output.data())) {
     return false;
   }
   output.resize(size);
@@ -91,8 +90,8 @@ int main(int argc, char** argv) {
     }
     src << "\n};\n";
     std::string rel = "/" + fs::relative(files[i], root).generic_string();
-    table << "    {\"" << escapePath(rel) << "\", kData" << i << ", sizeof(kData" << i << "), "
-          << bytes.size() << "u},\n";
+    table << "    {\"" << escapePath(rel) << "\", kData" << i << ", sizeof(kData" << i << "), " << bytes.size()
+          << "u},\n";
   }
   src << "const zentavo::EmbeddedFile kFiles[] = {\n"
       << table.str() << (files.empty() ? "    {\"\", nullptr, 0, 0},\n" : "") << "};\n"
@@ -112,7 +111,6 @@ int main(int argc, char** argv) {
     }
   }
   fs::rename(tmp, outPath);
-  std::cout << "embed_assets: " << files.size() << " files, " << totalCompressed
-            << " bytes compressed\n";
+  std::cout << "embed_assets: " << files.size() << " files, " << totalCompressed << " bytes compressed\n";
   return 0;
 }

@@ -21,7 +21,8 @@ std::string quoted(std::string_view name) { return "argument '" + std::string(na
 
 Outcome<std::uint64_t> readId(const Json& value, std::string_view name) {
   if (value.is_number_unsigned() || value.is_number_integer()) {
-    if (value.is_number_integer() && value.get<std::int64_t>() < 1) return fail(quoted(name) + " must be a positive integer id");
+    if (value.is_number_integer() && value.get<std::int64_t>() < 1)
+      return fail(quoted(name) + " must be a positive integer id");
     auto id = value.get<std::uint64_t>();
     if (id < 1 || id > kMaxId) return fail(quoted(name) + " must be a positive integer id");
     return id;

@@ -16,9 +16,7 @@ EmbeddedAssets::EmbeddedAssets(std::span<const EmbeddedFile> files) {
   for (const auto& file : files) byPath_.emplace(file.path, &file);
 }
 
-bool EmbeddedAssets::contains(std::string_view path) const {
-  return byPath_.contains(std::string(path));
-}
+bool EmbeddedAssets::contains(std::string_view path) const { return byPath_.contains(std::string(path)); }
 
 std::string EmbeddedAssets::resolve(std::string_view requestPath) const {
   if (requestPath.empty() || requestPath == "/") return std::string(kEntryPage);
@@ -51,8 +49,7 @@ std::string contentTypeFor(std::string_view path) {
   return "application/octet-stream";
 }
 
-Outcome<std::string> brotliDecompress(const std::uint8_t* data, std::size_t size,
-                                      std::size_t originalSize) {
+Outcome<std::string> brotliDecompress(const std::uint8_t* data, std::size_t size, std::size_t originalSize) {
   std::string out(originalSize, '\0');
   std::size_t outSize = originalSize;
   // One spare byte lets a stream longer than recorded be detected instead of truncated.

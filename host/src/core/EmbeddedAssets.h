@@ -45,7 +45,6 @@ class EmbeddedAssets {
 
 std::string contentTypeFor(std::string_view path);
 
-Outcome<std::string> brotliDecompress(const std::uint8_t* data, std::size_t size,
-                                      std::size_t originalSize);
+Outcome<std::string> brotliDecompress(const std::uint8_t* data, std::size_t size, std::size_t originalSize);
 
 }  // namespace zentavo

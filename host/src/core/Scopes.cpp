@@ -70,7 +70,8 @@ Status checkHttpUrl(std::string_view url) {
   std::string head = lowerPrefix(url, 8);
   bool http = head.rfind("http://", 0) == 0;
   bool https = head.rfind("https://", 0) == 0;
-  if (!http && !https) return fail("URL scheme is not allowed (only http and https): " + std::string(url.substr(0, 200)));
+  if (!http && !https)
+    return fail("URL scheme is not allowed (only http and https): " + std::string(url.substr(0, 200)));
   if (url.size() <= (http ? 7u : 8u)) return fail("URL has no host");
   for (char c : url) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return fail("URL contains a control character");
@@ -150,8 +151,7 @@ Status writeFileInside(const std::string& root, const std::string& path, std::st
 
   std::random_device random;
   std::string tmpName = ".zentavo-" + std::to_string(random()) + ".tmp";
-  Fd file(::openat(dir.get(), tmpName.c_str(),
-                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  Fd file(::openat(dir.get(), tmpName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (file.get() < 0) return fail("cannot create the file: " + systemError(errno));
 
   const char* data = bytes.data();

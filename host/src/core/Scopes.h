@@ -15,7 +15,7 @@ Status checkExternalUrl(std::string_view url);
 
 // A file target confined to a folder: the real folder the file lands in and the file's name.
 struct ConfinedTarget {
-  std::string realDirectory;  // symlinks resolved, inside the real root
+  std::string realDirectory;      // symlinks resolved, inside the real root
   std::string relativeDirectory;  // realDirectory relative to the real root ("" for the root)
   std::string fileName;
 };

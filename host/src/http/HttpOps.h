@@ -22,7 +22,7 @@ struct ResponseHead {
 // thread; transfer events arrive through HttpSink.
 class HttpOps final : public HttpSink {
  public:
-  static constexpr std::size_t kMaxOpenTransfers = 1024;
+  static constexpr std::size_t kMaxOpenTransfers = 256;
 
   using HeadCallback = std::function<void(Outcome<ResponseHead>)>;
   using ChunkCallback = std::function<void(Outcome<std::string>)>;

@@ -6,9 +6,8 @@
 namespace zentavo {
 
 Status registerFileOperations(Bridge& bridge, const SystemPaths& paths, TaskPoster& mainThread) {
-  auto status = bridge.registerHandler("resolveDownloadDir", [&paths](const Json&, ReplyPtr reply) {
-    reply->resolve(paths.downloadsDir());
-  });
+  auto status = bridge.registerHandler("resolveDownloadDir",
+                                       [&paths](const Json&, ReplyPtr reply) { reply->resolve(paths.downloadsDir()); });
   if (!status) return status;
 
   status = bridge.registerHandler("joinPath", [&paths](const Json& args, ReplyPtr reply) {

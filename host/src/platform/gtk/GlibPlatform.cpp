@@ -95,9 +95,7 @@ const SecretSchema* credentialSchema(const std::string& name) {
   return &schema;
 }
 
-std::string storeError(GError* error) {
-  return "credential store is not available: " + describe(error);
-}
+std::string storeError(GError* error) { return "credential store is not available: " + describe(error); }
 
 }  // namespace
 
@@ -105,8 +103,7 @@ SecretServiceStore::SecretServiceStore(std::string schemaName) : schemaName_(std
   credentialSchema(schemaName_);
 }
 
-void SecretServiceStore::read(const std::string& name,
-                              std::function<void(Outcome<std::optional<std::string>>)> done) {
+void SecretServiceStore::read(const std::string& name, std::function<void(Outcome<std::optional<std::string>>)> done) {
   using Callback = std::function<void(Outcome<std::optional<std::string>>)>;
   auto* pending = new Pending<Callback>{std::move(done)};
   secret_password_lookup(
@@ -131,8 +128,7 @@ void SecretServiceStore::read(const std::string& name,
       pending, "name", name.c_str(), nullptr);
 }
 
-void SecretServiceStore::write(const std::string& name, const std::string& text,
-                               std::function<void(Status)> done) {
+void SecretServiceStore::write(const std::string& name, const std::string& text, std::function<void(Status)> done) {
   using Callback = std::function<void(Status)>;
   auto* pending = new Pending<Callback>{std::move(done)};
   std::string label = "Zentavo credential " + name;

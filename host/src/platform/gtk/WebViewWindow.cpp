@@ -75,10 +75,11 @@ class WebKitReply final : public Reply {
 void finishWithBytes(WebKitURISchemeRequest* request, int status, const char* reason, std::string bytes,
                      const std::string& contentType, bool noStore) {
   auto* holder = new std::string(std::move(bytes));
-  GBytes* data = g_bytes_new_with_free_func(holder->data(), holder->size(),
-                                            [](gpointer p) { delete static_cast<std::string*>(p); }, holder);
+  GBytes* data = g_bytes_new_with_free_func(
+      holder->data(), holder->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, holder);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(data);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(data)));
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(data)));
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), reason);
   webkit_uri_scheme_response_set_content_type(response, contentType.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -178,7 +179,8 @@ struct WebViewWindow::Impl {
   static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                  gpointer data) {
     auto* self = static_cast<Impl*>(data);
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
       return FALSE;
     }
     auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
@@ -263,9 +265,8 @@ WebViewWindow::WebViewWindow(Services services, bool controlledByAutomation, std
   webkit_user_content_manager_register_script_message_handler_with_reply(s.contentManager, handler.c_str(), nullptr);
   std::string signal = "script-message-with-reply-received::" + handler;
   g_signal_connect(s.contentManager, signal.c_str(), G_CALLBACK(&Impl::onMessage), &s);
-  WebKitUserScript* linkScript =
-      webkit_user_script_new(kLinkScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-                             nullptr, nullptr);
+  WebKitUserScript* linkScript = webkit_user_script_new(kLinkScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(s.contentManager, linkScript);
   webkit_user_script_unref(linkScript);
 
