@@ -291,3 +291,30 @@ describe('saved servers tree', () => {
     await waitFor('restored host', async () => (await browser.$('[data-testid="servers-toggle"]').getAttribute('aria-label')) === 'Not saved');
   });
 });
+
+describe('without a credential store', () => {
+  let app: App;
+  before(async () => {
+    app = await launchApp({ keyring: false });
+    await app.browser.setWindowSize(1200, 800);
+  });
+  after(async () => {
+    await app?.close();
+  });
+
+  test('saving credentials says they were not saved, and the typed ones still connect', { skip: needClusters('ZT_BASIC_URL', 'ZT_BASIC_USER', 'ZT_BASIC_PASS') }, async () => {
+    const { browser } = app;
+    await connectTo(browser, env.ZT_BASIC_URL!);
+    await waitForStatus(browser, /^Authentication failed$/);
+    await openAuthPanel(browser);
+    await browser.$('[data-testid="auth-username"]').setValue(env.ZT_BASIC_USER!);
+    await browser.$('[data-testid="auth-password"]').setValue(env.ZT_BASIC_PASS!);
+    await browser.$('[data-testid="auth-save"]').click();
+    await waitForStatus(browser, /^Version: OpenSearch /);
+    const message = await browser.$('[data-testid="auth-store-error"]');
+    await message.waitForExist({ timeout: 5000 });
+    assert.match(await message.getText(), /not saved/);
+    const stored = (await browser.execute('return JSON.stringify(Object.assign({}, localStorage));')) as string;
+    assert.ok(!stored.includes(env.ZT_BASIC_PASS!), 'the password must not fall back to local storage');
+  });
+});
