@@ -169,4 +169,28 @@ describe('ServerBar', () => {
     await flushPromises();
     expect(connection.authUsername).toBe('admin');
   });
+
+  it('leaving the host field closes the panel that was open, not one the same click opened', async () => {
+    const { wrapper, vault } = mountBar();
+    await flushPromises();
+    const releases: Array<() => void> = [];
+    const read = vault.read.bind(vault);
+    vault.read = (name) => new Promise((resolve) => releases.push(() => resolve(read(name))));
+    const input = wrapper.get('[data-testid="host-input"]');
+    const panelOpen = () => wrapper.find('[data-testid="auth-panel"]').exists();
+
+    await wrapper.get('[data-testid="auth-toggle"]').trigger('click');
+    await input.trigger('focus');
+    await input.trigger('blur');
+    releases.splice(0).forEach((release) => release());
+    await flushPromises();
+    expect(panelOpen()).toBe(false);
+
+    await input.trigger('focus');
+    await input.trigger('blur');
+    await wrapper.get('[data-testid="auth-toggle"]').trigger('click');
+    releases.splice(0).forEach((release) => release());
+    await flushPromises();
+    expect(panelOpen()).toBe(true);
+  });
 });
