@@ -193,4 +193,26 @@ describe('ServerBar', () => {
     await flushPromises();
     expect(panelOpen()).toBe(true);
   });
+
+  it('compact layout: short status text and a menu button that opens the settings panel', async () => {
+    vi.spyOn(window, 'matchMedia').mockImplementation(
+      (query: string) =>
+        ({ matches: query === '(max-width: 960px)', media: query, addEventListener() {}, removeEventListener() {} }) as unknown as MediaQueryList,
+    );
+    const { wrapper } = mountBar({ initial: { last_host: HOST } });
+    await flushPromises();
+    const status = wrapper.get('[data-testid="connection-status"]');
+    expect([status.text(), status.attributes('title')]).toEqual(['OS 2.19.6', 'Version: OpenSearch 2.19.6']);
+    expect(wrapper.findComponent({ name: 'SettingsMenu' }).exists()).toBe(false);
+
+    const button = wrapper.get('[data-testid="header-menu-button"]');
+    expect(button.attributes('aria-label')).toBe('Open menu');
+    await button.trigger('click');
+    expect(button.attributes('aria-label')).toBe('Close menu');
+    expect(wrapper.get('section[aria-label="Menu"]').exists()).toBe(true);
+    document.body.click();
+    await flushPromises();
+    expect(wrapper.find('section[aria-label="Menu"]').exists()).toBe(false);
+    vi.restoreAllMocks();
+  });
 });
