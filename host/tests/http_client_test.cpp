@@ -1,0 +1,230 @@
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "http/HttpClient.h"
+
+namespace zentavo {
+namespace {
+
+// A loopback HTTP/1.1 server answering one request per connection.
+class LoopbackServer {
+ public:
+  static constexpr std::size_t kBigSize = 12 * 1024 * 1024;
+
+  LoopbackServer() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    ::listen(listener_, 16);
+    thread_ = std::thread([this] { acceptLoop(); });
+  }
+  ~LoopbackServer() {
+    stopping_ = true;
+    ::shutdown(listener_, SHUT_RDWR);
+    ::close(listener_);
+    thread_.join();
+    for (auto& worker : workers_) worker.join();
+  }
+
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  static char bigByte(std::size_t i) { return static_cast<char>('a' + (i * 7) % 26); }
+
+ private:
+  void acceptLoop() {
+    while (!stopping_) {
+      int client = ::accept(listener_, nullptr, nullptr);
+      if (client < 0) return;
+      workers_.emplace_back([client] { serve(client); });
+    }
+  }
+
+  static void sendAll(int fd, const std::string& bytes) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+      ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+      if (n <= 0) return;
+      sent += static_cast<std::size_t>(n);
+    }
+  }
+
+  static void serve(int fd) {
+    std::string request;
+    char buffer[4096];
+    while (request.find("\r\n\r\n") == std::string::npos) {
+      ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      request.append(buffer, static_cast<std::size_t>(n));
+    }
+    std::size_t headEnd = request.find("\r\n\r\n");
+    std::string head = request.substr(0, headEnd);
+    std::string body = request.substr(headEnd + 4);
+    std::size_t lengthAt = head.find("Content-Length: ");
+    if (lengthAt != std::string::npos) {
+      std::size_t length = std::stoul(head.substr(lengthAt + 16));
+      while (body.size() < length) {
+        ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        body.append(buffer, static_cast<std::size_t>(n));
+      }
+    }
+    std::string method = head.substr(0, head.find(' '));
+    std::string path = head.substr(method.size() + 1, head.find(' ', method.size() + 1) - method.size() - 1);
+    auto respond = [fd](const std::string& status, const std::string& headers, const std::string& payload) {
+      sendAll(fd, "HTTP/1.1 " + status + "\r\n" + headers + "Content-Length: " + std::to_string(payload.size()) +
+                      "\r\nConnection: close\r\n\r\n" + payload);
+    };
+    if (path == "/redirect") {
+      respond("302 Found", "Location: /final\r\nX-Hop: 1\r\n", "");
+    } else if (path == "/final") {
+      respond("200 Fine Indeed", "X-Final: yes\r\n", "final");
+    } else if (path == "/big") {
+      std::string payload(kBigSize, '\0');
+      for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = bigByte(i);
+      respond("200 OK", "", payload);
+    } else {
+      std::string marker = head.find("X-Test: 42") != std::string::npos ? "with-header" : "no-header";
+      respond("201 Created", "", method + " " + path + " " + marker + " " + body);
+    }
+    ::close(fd);
+  }
+
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
+  std::vector<std::thread> workers_;
+};
+
+// Collects the client's events on the test thread.
+class Recorder final : public TaskPoster, public HttpSink {
+ public:
+  void post(std::function<void()> task) override {
+    std::lock_guard lock(mutex_);
+    tasks_.push_back(std::move(task));
+    ready_.notify_one();
+  }
+  void onHead(std::uint64_t, HttpHead h) override { head = std::move(h); }
+  void onData(std::uint64_t, std::string bytes) override {
+    body += bytes;
+    unconsumed += bytes.size();
+  }
+  void onDone(std::uint64_t, std::optional<std::string> e) override {
+    done = true;
+    error = std::move(e);
+  }
+
+  // Runs posted events until `until` holds or the time is up.
+  bool pump(const std::function<bool()>& until, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!until()) {
+      std::unique_lock lock(mutex_);
+      if (!ready_.wait_until(lock, deadline, [this] { return !tasks_.empty(); })) return until();
+      auto task = std::move(tasks_.front());
+      tasks_.pop_front();
+      lock.unlock();
+      task();
+    }
+    return true;
+  }
+
+  std::optional<HttpHead> head;
+  std::string body;
+  std::size_t unconsumed = 0;
+  bool done = false;
+  std::optional<std::string> error;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<std::function<void()>> tasks_;
+};
+
+TEST(HttpClientLoopback, FollowsRedirectsAndReportsTheFinalResponseOnly) {
+  LoopbackServer server;
+  Recorder recorder;
+  HttpClient client(recorder, recorder);
+  std::uint64_t id = client.start({"GET", server.url("/redirect"), {}, std::nullopt});
+  ASSERT_TRUE(recorder.pump([&] { return recorder.done; }));
+  client.consumed(id, recorder.unconsumed);
+  ASSERT_FALSE(recorder.error) << *recorder.error;
+  ASSERT_TRUE(recorder.head);
+  EXPECT_EQ(recorder.head->status, 200);
+  EXPECT_EQ(recorder.head->statusText, "Fine Indeed");
+  EXPECT_EQ(recorder.head->url, server.url("/final"));
+  bool sawFinal = false;
+  for (const auto& [name, value] : recorder.head->headers) {
+    EXPECT_NE(name, "X-Hop") << "headers of the redirect leaked into the final head";
+    EXPECT_NE(name, "Location");
+    if (name == "X-Final") sawFinal = value == "yes";
+  }
+  EXPECT_TRUE(sawFinal);
+  EXPECT_EQ(recorder.body, "final");
+}
+
+TEST(HttpClientLoopback, SendsMethodHeadersAndBody) {
+  LoopbackServer server;
+  Recorder recorder;
+  HttpClient client(recorder, recorder);
+  client.start({"PUT", server.url("/idx/_doc/1"), {{"X-Test", "42"}}, std::string("{\"a\":1}")});
+  ASSERT_TRUE(recorder.pump([&] { return recorder.done; }));
+  ASSERT_FALSE(recorder.error) << *recorder.error;
+  EXPECT_EQ(recorder.head->status, 201);
+  EXPECT_EQ(recorder.body, "PUT /idx/_doc/1 with-header {\"a\":1}");
+}
+
+TEST(HttpClientLoopback, AnUnreadBodyPausesTheTransferUntilThePageReads) {
+  LoopbackServer server;
+  Recorder recorder;
+  HttpClient client(recorder, recorder);
+  std::uint64_t id = client.start({"GET", server.url("/big"), {}, std::nullopt});
+
+  // Nobody reads: delivery stops near the cap instead of buffering the whole body.
+  recorder.pump([] { return false; }, std::chrono::milliseconds(700));
+  EXPECT_FALSE(recorder.done);
+  EXPECT_GE(recorder.body.size(), HttpClient::kMaxUnread);
+  EXPECT_LT(recorder.body.size(), HttpClient::kMaxUnread + 1024 * 1024);
+
+  ASSERT_TRUE(recorder.pump([&] {
+    if (recorder.unconsumed > 0) {
+      client.consumed(id, recorder.unconsumed);
+      recorder.unconsumed = 0;
+    }
+    return recorder.done;
+  }));
+  ASSERT_FALSE(recorder.error) << *recorder.error;
+  ASSERT_EQ(recorder.body.size(), LoopbackServer::kBigSize);
+  for (std::size_t i = 0; i < recorder.body.size(); i += 4099) {
+    ASSERT_EQ(recorder.body[i], LoopbackServer::bigByte(i)) << "byte " << i;
+  }
+}
+
+TEST(HttpClientLoopback, NetworkFailuresComeBackAsText) {
+  Recorder recorder;
+  HttpClient client(recorder, recorder);
+  client.start({"GET", "http://127.0.0.1:1/", {}, std::nullopt});
+  ASSERT_TRUE(recorder.pump([&] { return recorder.done; }));
+  ASSERT_TRUE(recorder.error);
+  EXPECT_NE(recorder.error->find("connect"), std::string::npos) << *recorder.error;
+  EXPECT_FALSE(recorder.head);
+}
+
+}  // namespace
+}  // namespace zentavo
