@@ -43,7 +43,12 @@ struct AppContext {
   GioLauncher launcher;
   SecretServiceStore credentials{std::string(AppConfig::kIdentifier) + ".Credential"};
   EmbeddedAssets assets{generated::interfaceFiles()};
-  Bridge bridge{ScopeContext{[this] { return paths.downloadsDir(); }}};
+  Bridge bridge{ScopeContext{[this] {
+    // A fresh account may not have its Downloads folder yet.
+    std::string dir = paths.downloadsDir();
+    g_mkdir_with_parents(dir.c_str(), 0755);
+    return dir;
+  }}};
   std::unique_ptr<HttpOps> http;
   std::unique_ptr<HttpClient> httpClient;
   std::vector<std::function<Status()>> setupSteps;

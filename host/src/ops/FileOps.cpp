@@ -1,4 +1,3 @@
-#include <filesystem>
 #include <thread>
 
 #include "core/Scopes.h"
@@ -23,9 +22,6 @@ Status registerFileOperations(Bridge& bridge, const SystemPaths& paths, TaskPost
     std::string bytes(binary.begin(), binary.end());
     std::thread([&mainThread, root = std::move(root), path = std::move(path), bytes = std::move(bytes),
                  reply = std::move(reply)]() mutable {
-      // A fresh account may not have its Downloads folder yet.
-      std::error_code ignored;
-      std::filesystem::create_directories(root, ignored);
       Status written = writeFileInside(root, path, bytes);
       mainThread.post([written = std::move(written), reply = std::move(reply)] {
         if (written) {
