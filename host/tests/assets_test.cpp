@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/AppConfig.h"
 #include "core/EmbeddedAssets.h"
 
 namespace zentavo::generated {
@@ -80,6 +81,22 @@ TEST(EmbeddedAssets, BrokenCompressedDataIsReportedNotServed) {
     EXPECT_FALSE(brotliDecompress(file.data, file.compressedSize, file.originalSize - 1).ok());
     EXPECT_FALSE(brotliDecompress(file.data, file.compressedSize, file.originalSize + 1).ok());
   }
+}
+
+TEST(EmbeddedOrigin, OnlyTheFixedOriginCounts) {
+  const std::pair<const char*, bool> cases[] = {
+      {"zentavo://app/", true},
+      {"zentavo://app", true},
+      {"zentavo://app/#/constructor", true},
+      {"zentavo://app?x=1", true},
+      {"zentavo://apple/", false},
+      {"zentavo://app.evil.example/", false},
+      {"zentavo://app@evil/", false},
+      {"http://app/", false},
+      {"about:blank", false},
+      {"", false},
+  };
+  for (const auto& [uri, expected] : cases) EXPECT_EQ(isOnEmbeddedOrigin(uri), expected) << uri;
 }
 
 }  // namespace

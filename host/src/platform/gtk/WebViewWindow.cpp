@@ -270,9 +270,13 @@ WebViewWindow::WebViewWindow(Services services, bool controlledByAutomation, std
   webkit_user_content_manager_add_script(s.contentManager, linkScript);
   webkit_user_script_unref(linkScript);
 
-  s.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", s.context, "user-content-manager",
-                                        s.contentManager, "is-controlled-by-automation",
-                                        controlledByAutomation ? TRUE : FALSE, nullptr));
+  // Only test builds create a view that WebDriver may control.
+  gboolean automationView = AppConfig::kAutomation && controlledByAutomation ? TRUE : FALSE;
+  s.view = automationView
+               ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", s.context, "user-content-manager",
+                                              s.contentManager, "is-controlled-by-automation", TRUE, nullptr))
+               : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", s.context, "user-content-manager",
+                                              s.contentManager, nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(s.view);
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
   webkit_settings_set_enable_developer_extras(settings, AppConfig::kAutomation ? TRUE : FALSE);
