@@ -21,7 +21,7 @@
 #include "http/HttpOps.h"
 #include "ops/Operations.h"
 #include "platform/gtk/GlibPlatform.h"
-#include "platform/gtk/WebViewWindow.h"
+#include "platform/WebViewWindow.h"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "platform/gtk/WebViewWindow.h"
+#include "platform/WebViewWindow.h"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>

@@ -12,7 +12,8 @@
 namespace zentavo {
 
 // The one application window with its web view, the embedded origin, the bridge's message
-// handler and the navigation rules. GTK 3 + WebKitGTK backend.
+// handler and the navigation rules. Each platform implements it in its own folder
+// (platform/gtk/WebViewWindow.cpp: GTK 3 + WebKitGTK).
 class WebViewWindow {
  public:
   struct Services {
