@@ -44,6 +44,8 @@ class LoopbackServer {
     for (auto& worker : workers_) worker.join();
   }
 
+  static inline std::atomic<bool> releaseSlowBody{false};
+
   std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
   static char bigByte(std::size_t i) { return static_cast<char>('a' + (i * 7) % 26); }
 
@@ -95,6 +97,10 @@ class LoopbackServer {
       respond("302 Found", "Location: /final\r\nX-Hop: 1\r\n", "");
     } else if (path == "/final") {
       respond("200 Fine Indeed", "X-Final: yes\r\n", "final");
+    } else if (path == "/slow") {
+      sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 4\r\nConnection: close\r\n\r\n");
+      for (int i = 0; i < 500 && !releaseSlowBody; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      sendAll(fd, "late");
     } else if (path == "/big") {
       std::string payload(kBigSize, '\0');
       for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = bigByte(i);
@@ -177,6 +183,21 @@ TEST(HttpClientLoopback, FollowsRedirectsAndReportsTheFinalResponseOnly) {
   }
   EXPECT_TRUE(sawFinal);
   EXPECT_EQ(recorder.body, "final");
+}
+
+TEST(HttpClientLoopback, TheHeadArrivesBeforeTheBodyDoes) {
+  LoopbackServer server;
+  Recorder recorder;
+  HttpClient client(recorder, recorder);
+  LoopbackServer::releaseSlowBody = false;
+  client.start({"GET", server.url("/slow"), {}, std::nullopt});
+  ASSERT_TRUE(recorder.pump([&] { return recorder.head.has_value(); }, std::chrono::seconds(3)));
+  EXPECT_EQ(recorder.head->status, 200);
+  EXPECT_TRUE(recorder.body.empty());
+  EXPECT_FALSE(recorder.done);
+  LoopbackServer::releaseSlowBody = true;
+  ASSERT_TRUE(recorder.pump([&] { return recorder.done; }));
+  EXPECT_EQ(recorder.body, "late");
 }
 
 TEST(HttpClientLoopback, SendsMethodHeadersAndBody) {

@@ -1,7 +1,9 @@
 #include "http/HttpClient.h"
 
 #include <curl/curl.h>
+#include <strings.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <unordered_map>
 
@@ -18,6 +20,7 @@ struct Transfer {
   bool headSent = false;
   bool paused = false;
   std::size_t unread = 0;
+  long blockStatus = 0;
   char errorBuffer[CURL_ERROR_SIZE] = {};
   HttpClient* client = nullptr;
   TaskPoster* poster = nullptr;
@@ -50,6 +53,17 @@ void sendHead(Transfer& t) {
   t.poster->post([sink, id, head = std::move(t.head)]() mutable { sink->onHead(id, std::move(head)); });
 }
 
+bool followsRedirect(long status) {
+  return status == 300 || status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool isHeader(const HeaderList& headers, const char* name) {
+  for (const auto& [key, value] : headers) {
+    if (strcasecmp(key.c_str(), name) == 0) return true;
+  }
+  return false;
+}
+
 size_t onHeaderLine(char* data, size_t size, size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
   std::size_t length = size * count;
@@ -59,11 +73,24 @@ size_t onHeaderLine(char* data, size_t size, size_t count, void* user) {
     // A new response begins (after a redirect or an informational response).
     t.head.headers.clear();
     t.head.statusText.clear();
+    t.blockStatus = 0;
     std::size_t firstSpace = line.find(' ');
     if (firstSpace != std::string_view::npos) {
       std::size_t secondSpace = line.find(' ', firstSpace + 1);
+      std::string_view code =
+          line.substr(firstSpace + 1,
+                      secondSpace == std::string_view::npos ? std::string_view::npos : secondSpace - firstSpace - 1);
+      t.blockStatus = std::strtol(std::string(code).c_str(), nullptr, 10);
       if (secondSpace != std::string_view::npos) t.head.statusText = trim(line.substr(secondSpace + 1));
     }
+    return length;
+  }
+  if (trim(line).empty()) {
+    // The end of one response's head. Informational responses and redirects that will be
+    // followed are not the final head; anything else is delivered now, before any body byte.
+    bool informational = t.blockStatus >= 100 && t.blockStatus < 200;
+    bool redirect = followsRedirect(t.blockStatus) && isHeader(t.head.headers, "Location");
+    if (!informational && !redirect) sendHead(t);
     return length;
   }
   std::size_t colon = line.find(':');
@@ -174,6 +201,7 @@ void HttpClient::run() {
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 30L);
     curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
+    curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->errorBuffer);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeaderLine);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, t.get());
