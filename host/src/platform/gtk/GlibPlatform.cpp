@@ -95,7 +95,40 @@ const SecretSchema* credentialSchema(const std::string& name) {
   return &schema;
 }
 
-std::string storeError(GError* error) { return "credential store is not available: " + describe(error); }
+// A locked keyring without a way to show its unlock prompt would keep a call waiting forever.
+constexpr guint kCredentialTimeoutSeconds = 120;
+
+template <class Callback>
+struct SecretCall {
+  Callback done;
+  GCancellable* cancellable = g_cancellable_new();
+  guint timeout = 0;
+  bool timedOut = false;
+
+  explicit SecretCall(Callback callback) : done(std::move(callback)) {
+    timeout = g_timeout_add_seconds(
+        kCredentialTimeoutSeconds,
+        [](gpointer data) -> gboolean {
+          auto* call = static_cast<SecretCall*>(data);
+          call->timeout = 0;
+          call->timedOut = true;
+          g_cancellable_cancel(call->cancellable);
+          return G_SOURCE_REMOVE;
+        },
+        this);
+  }
+  ~SecretCall() {
+    if (timeout != 0) g_source_remove(timeout);
+    g_object_unref(cancellable);
+  }
+  std::string errorText(GError* error) const {
+    if (timedOut) {
+      return "credential store did not answer within " + std::to_string(kCredentialTimeoutSeconds) +
+             " seconds (is the keyring locked?)";
+    }
+    return "credential store is not available: " + describe(error);
+  }
+};
 
 }  // namespace
 
@@ -105,15 +138,15 @@ SecretServiceStore::SecretServiceStore(std::string schemaName) : schemaName_(std
 
 void SecretServiceStore::read(const std::string& name, std::function<void(Outcome<std::optional<std::string>>)> done) {
   using Callback = std::function<void(Outcome<std::optional<std::string>>)>;
-  auto* pending = new Pending<Callback>{std::move(done)};
+  auto* pending = new SecretCall<Callback>(std::move(done));
   secret_password_lookup(
-      credentialSchema(schemaName_), nullptr,
+      credentialSchema(schemaName_), pending->cancellable,
       [](GObject*, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<Pending<Callback>> pending(static_cast<Pending<Callback>*>(data));
+        std::unique_ptr<SecretCall<Callback>> pending(static_cast<SecretCall<Callback>*>(data));
         GError* error = nullptr;
         gchar* secret = secret_password_lookup_finish(result, &error);
         if (error != nullptr) {
-          pending->done(fail(storeError(error)));
+          pending->done(fail(pending->errorText(error)));
           g_clear_error(&error);
           return;
         }
@@ -130,17 +163,17 @@ void SecretServiceStore::read(const std::string& name, std::function<void(Outcom
 
 void SecretServiceStore::write(const std::string& name, const std::string& text, std::function<void(Status)> done) {
   using Callback = std::function<void(Status)>;
-  auto* pending = new Pending<Callback>{std::move(done)};
+  auto* pending = new SecretCall<Callback>(std::move(done));
   std::string label = "Zentavo credential " + name;
   secret_password_store(
-      credentialSchema(schemaName_), SECRET_COLLECTION_DEFAULT, label.c_str(), text.c_str(), nullptr,
+      credentialSchema(schemaName_), SECRET_COLLECTION_DEFAULT, label.c_str(), text.c_str(), pending->cancellable,
       [](GObject*, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<Pending<Callback>> pending(static_cast<Pending<Callback>*>(data));
+        std::unique_ptr<SecretCall<Callback>> pending(static_cast<SecretCall<Callback>*>(data));
         GError* error = nullptr;
         if (secret_password_store_finish(result, &error)) {
           pending->done(success());
         } else {
-          pending->done(fail(storeError(error)));
+          pending->done(fail(pending->errorText(error)));
           g_clear_error(&error);
         }
       },
@@ -149,15 +182,15 @@ void SecretServiceStore::write(const std::string& name, const std::string& text,
 
 void SecretServiceStore::remove(const std::string& name, std::function<void(Status)> done) {
   using Callback = std::function<void(Status)>;
-  auto* pending = new Pending<Callback>{std::move(done)};
+  auto* pending = new SecretCall<Callback>(std::move(done));
   secret_password_clear(
-      credentialSchema(schemaName_), nullptr,
+      credentialSchema(schemaName_), pending->cancellable,
       [](GObject*, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<Pending<Callback>> pending(static_cast<Pending<Callback>*>(data));
+        std::unique_ptr<SecretCall<Callback>> pending(static_cast<SecretCall<Callback>*>(data));
         GError* error = nullptr;
         secret_password_clear_finish(result, &error);
         if (error != nullptr) {
-          pending->done(fail(storeError(error)));
+          pending->done(fail(pending->errorText(error)));
           g_clear_error(&error);
         } else {
           pending->done(success());  // a missing record is no error
