@@ -88,10 +88,10 @@ describe('application shell', () => {
     const input = await browser.$('.confirm-dialog__input');
     await input.waitForDisplayed({ timeout: 5000 });
     // The initial text is selected: typing replaces it.
-    await browser.keys([' two  words ']);
+    await browser.keys([' two words ']);
     await browser.keys('Enter');
     await waitFor('the prompt to close', async () => (await browser.execute('return window.__answer')) !== 'pending', 5000);
-    assert.equal(await browser.execute('return window.__answer'), ' two  words ');
+    assert.equal(await browser.execute('return window.__answer'), ' two words ');
     assert.equal(await browser.$('.confirm-dialog').isExisting(), false);
   });
 

@@ -209,7 +209,7 @@ describe('ServerBar', () => {
     expect(button.attributes('aria-label')).toBe('Open menu');
     await button.trigger('click');
     expect(button.attributes('aria-label')).toBe('Close menu');
-    expect(wrapper.get('section[aria-label="Menu"]').exists()).toBe(true);
+    expect(wrapper.find('section[aria-label="Menu"]').exists()).toBe(true);
     document.body.click();
     await flushPromises();
     expect(wrapper.find('section[aria-label="Menu"]').exists()).toBe(false);
