@@ -122,6 +122,8 @@ export function run(command: string, args: string[], options: { env?: NodeJS.Pro
     child.on('exit', (code) =>
       code === 0 ? resolve(out) : reject(new Error(`${command} ${args.join(' ')} exited with ${code}: ${err || out}`)),
     );
+    // A command that ends before reading its input breaks the pipe; its exit status tells.
+    child.stdin.on('error', () => {});
     child.stdin.end(options.input ?? '');
   });
 }

@@ -18,6 +18,9 @@
 #include "core/Bridge.h"
 #include "core/EmbeddedAssets.h"
 #include "http/HttpClient.h"
+#ifdef ZENTAVO_WEBDRIVER_ENABLED
+#include "http/ExtraTrust.h"
+#endif
 #include "http/HttpOps.h"
 #include "ops/Operations.h"
 #include "platform/gtk/GlibPlatform.h"
@@ -56,6 +59,20 @@ struct AppContext {
   std::function<void()> requestRestart;
 };
 
+// The certificates HTTPS connections trust beyond the system store: none in a release build. A
+// test build also trusts the PEM file named by ZENTAVO_TEST_EXTRA_CA_FILE (a test cluster's CA).
+Outcome<std::string> caBundle() {
+#ifdef ZENTAVO_WEBDRIVER_ENABLED
+  const char* extra = g_getenv("ZENTAVO_TEST_EXTRA_CA_FILE");
+  if (extra != nullptr && extra[0] != '\0') {
+    auto bundle = bundleWithExtraCa(extra, defaultCaBundlePath());
+    if (!bundle) return fail("ZENTAVO_TEST_EXTRA_CA_FILE: " + bundle.error());
+    return bundle;
+  }
+#endif
+  return std::string();
+}
+
 // The host's operation families, registered in this order.
 struct Extension {
   const char* name;
@@ -67,8 +84,10 @@ std::vector<Extension> extensions() {
       {"file writing", [](AppContext& c) { return registerFileOperations(c.bridge, c.paths, c.mainThread); }},
       {"http client",
        [](AppContext& c) {
+         auto trusted = caBundle();
+         if (!trusted) return Status(fail(trusted.error()));
          c.http = std::make_unique<HttpOps>();
-         c.httpClient = std::make_unique<HttpClient>(c.mainThread, *c.http);
+         c.httpClient = std::make_unique<HttpClient>(c.mainThread, *c.http, std::move(trusted.value()));
          c.http->attach(*c.httpClient);
          return registerHttpOperations(c.bridge, *c.http);
        }},

@@ -128,7 +128,8 @@ struct HttpClient::Worker {
   std::unordered_map<std::uint64_t, std::unique_ptr<Transfer>> transfers;
 };
 
-HttpClient::HttpClient(TaskPoster& poster, HttpSink& sink) : poster_(poster), sink_(sink) {
+HttpClient::HttpClient(TaskPoster& poster, HttpSink& sink, std::string caBundle)
+    : poster_(poster), sink_(sink), caBundle_(std::move(caBundle)) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
   multi_ = curl_multi_init();
   thread_ = std::thread([this] { run(); });
@@ -197,6 +198,11 @@ void HttpClient::run() {
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 20L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!caBundle_.empty()) {
+      // The client outlives its transfers, so libcurl may use the text without copying it.
+      curl_blob blob{const_cast<char*>(caBundle_.data()), caBundle_.size(), CURL_BLOB_NOCOPY};
+      curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+    }
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 30L);

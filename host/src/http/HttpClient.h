@@ -64,7 +64,9 @@ class HttpClient final : public TransferControl {
  public:
   static constexpr std::size_t kMaxUnread = 4 * 1024 * 1024;
 
-  HttpClient(TaskPoster& poster, HttpSink& sink);
+  // `caBundle`: PEM certificates to trust instead of libcurl's default CA file (empty: the
+  // default). Test builds pass the system store plus a test CA here.
+  HttpClient(TaskPoster& poster, HttpSink& sink, std::string caBundle = {});
   ~HttpClient();
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
@@ -87,6 +89,7 @@ class HttpClient final : public TransferControl {
 
   TaskPoster& poster_;
   HttpSink& sink_;
+  const std::string caBundle_;
   std::mutex mutex_;
   std::deque<Command> commands_;
   bool stopping_ = false;
