@@ -1,9 +1,7 @@
 // Host benchmarks: start-up and memory against a bare WebKitGTK window, and bridge throughput
 // against the engine's own fetch. Prints measurements and ratios; never passes or fails.
 //   cd e2e && node --import tsx ../bench/host-bench.ts [--runs N] [--mb N] [startup] [memory] [throughput]
-import { spawn } from 'node:child_process';
 import fs from 'node:fs/promises';
-import os from 'node:os';
 import path from 'node:path';
 import {
   APP_BINARY,
@@ -18,7 +16,6 @@ import {
   waitFor,
   type App,
 } from '../e2e/lib/index.js';
-import { startDesktopSession } from '../e2e/lib/desktop.js';
 import { startXvfb } from '../e2e/lib/display.js';
 
 const BARE = process.env.ZT_BARE_WINDOW || path.join(REPO_ROOT, 'build', 'bench', 'bare-window');
@@ -49,62 +46,18 @@ interface StartSample {
   processes: number;
 }
 
-/** Starts the bare window in a fresh home, measures process start → first contentful paint. */
-async function bareSample(display: string): Promise<StartSample> {
-  const root = await fs.mkdtemp(path.join(os.tmpdir(), 'zentavo-bench-bare-'));
-  const home = path.join(root, 'home');
-  const env = {
-    PATH: process.env.PATH,
-    HOME: home,
-    XDG_DATA_HOME: path.join(home, '.local/share'),
-    XDG_CONFIG_HOME: path.join(home, '.config'),
-    XDG_CACHE_HOME: path.join(home, '.cache'),
-    XDG_RUNTIME_DIR: path.join(root, 'run'),
-    DISPLAY: display,
-    GDK_BACKEND: 'x11',
-    NO_AT_BRIDGE: '1',
-    LIBGL_ALWAYS_SOFTWARE: '1',
-  };
-  await fs.mkdir(env.XDG_RUNTIME_DIR, { recursive: true, mode: 0o700 });
-  // The same desktop the app gets (a session bus), so neither waits on a missing one.
-  const desktop = await startDesktopSession(env, env.XDG_RUNTIME_DIR, { keyring: false });
-  const child = spawn(BARE, [], { env: { ...env, DBUS_SESSION_BUS_ADDRESS: desktop.busAddress }, stdio: ['ignore', 'pipe', 'pipe'], detached: true });
-  try {
-    const paintEpoch = await new Promise<number>((resolve, reject) => {
-      let out = '';
-      const timer = setTimeout(() => reject(new Error('the bare window did not paint within 30 s')), 30000);
-      child.stdout.on('data', (c: Buffer) => {
-        out += c.toString();
-        const m = /first-contentful-paint ([\d.]+)/.exec(out);
-        if (m) {
-          clearTimeout(timer);
-          resolve(Number(m[1]));
-        }
-      });
-      child.on('exit', (code) => reject(new Error(`the bare window exited with ${code}`)));
-    });
-    const startupMs = paintEpoch - (await processStartEpochMs(child.pid!));
-    await sleep(SETTLE_MS);
-    const memory = await memoryOf(await processTree(child.pid!));
-    return { startupMs, ...memory };
-  } finally {
-    try {
-      process.kill(-child.pid!, 'SIGKILL');
-    } catch {
-      /* gone */
-    }
-    await desktop.stop();
-    await fs.rm(root, { recursive: true, force: true });
-  }
-}
-
+// Read from the page after it painted: the epoch time of its first contentful paint.
 const FIRST_PAINT = `
   const e = performance.getEntriesByType('paint').find((p) => p.name === 'first-contentful-paint');
   return e ? performance.timeOrigin + e.startTime : null;`;
 
-/** Starts the app (test build, through WebKitWebDriver), process start → first contentful paint after mounting. */
-async function appSample(): Promise<StartSample> {
-  const app = await launchApp({ ready: 'mounted' });
+/**
+ * Starts `binary` the one way both programs are started: by WebKitWebDriver, in a fresh home with
+ * its own D-Bus session and keyring. Measures process start → the page's first contentful paint,
+ * as the page itself recorded it (for the app: its first frame after mounting).
+ */
+async function startSample(binary: string): Promise<StartSample> {
+  const app = await launchApp({ binary, ready: 'none' });
   try {
     const paintEpoch = await waitFor('the first contentful paint', async () => (await app.browser.execute(FIRST_PAINT)) as number | null ?? undefined, 30000, 50);
     const pid = await app.appPid();
@@ -117,13 +70,13 @@ async function appSample(): Promise<StartSample> {
   }
 }
 
-async function startupAndMemory(display: string) {
+async function startupAndMemory() {
   const bare: StartSample[] = [];
   const app: StartSample[] = [];
   for (let i = 0; i < RUNS; i++) {
     // Alternate so that both see the same machine load and cache state.
-    bare.push(await bareSample(display));
-    app.push(await appSample());
+    bare.push(await startSample(BARE));
+    app.push(await startSample(APP_BINARY));
     process.stderr.write(`  run ${i + 1}/${RUNS}: bare ${fmt(bare[i].startupMs)} ms, app ${fmt(app[i].startupMs)} ms\n`);
   }
   const m = (list: StartSample[], key: keyof StartSample) => median(list.map((s) => s[key]));
@@ -261,7 +214,7 @@ async function main() {
       await fs.access(BARE).catch(() => {
         throw new Error(`${BARE} is missing: bench/run-host.sh builds it`);
       });
-      await startupAndMemory(xvfb.display);
+      await startupAndMemory();
     }
     if (runs('throughput')) await throughput();
     await embeddedSize();

@@ -3,6 +3,9 @@
 // When the page has painted its first content, one line goes to standard output:
 //   first-contentful-paint <epoch milliseconds>
 // With --exit-after-paint the process then ends; otherwise it stays open until closed.
+// Like the app's test build, it may be driven by WebKitWebDriver (which sets
+// WEBKIT_INSPECTOR_SERVER) or started with --automation: its one view is then controlled by
+// automation and handed to the session, so the benchmark reads both pages the same way.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -21,6 +24,7 @@ constexpr const char *kPage =
     "}).observe({ type: 'paint', buffered: true });</script></body></html>";
 
 bool exitAfterPaint = false;
+WebKitWebView *theView = nullptr;
 
 void servePage(WebKitURISchemeRequest *request, gpointer) {
   GInputStream *stream = g_memory_input_stream_new_from_data(kPage, static_cast<gssize>(std::strlen(kPage)), nullptr);
@@ -37,23 +41,37 @@ void onPaint(WebKitUserContentManager *, WebKitJavascriptResult *result, gpointe
   if (exitAfterPaint) gtk_main_quit();
 }
 
+WebKitWebView *onCreateWebView(WebKitAutomationSession *, gpointer) { return theView; }
+
+void onAutomationStarted(WebKitWebContext *, WebKitAutomationSession *session, gpointer) {
+  g_signal_connect(session, "create-web-view", G_CALLBACK(onCreateWebView), nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
+  bool automation = g_getenv("WEBKIT_INSPECTOR_SERVER") != nullptr;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--exit-after-paint") == 0) exitAfterPaint = true;
+    if (std::strcmp(argv[i], "--automation") == 0) automation = true;
   }
   gtk_init(&argc, &argv);
 
   WebKitWebContext *context = webkit_web_context_new();
   webkit_web_context_register_uri_scheme(context, "bare", servePage, nullptr, nullptr);
   webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context), "bare");
+  if (automation) {
+    webkit_web_context_set_automation_allowed(context, TRUE);
+    g_signal_connect(context, "automation-started", G_CALLBACK(onAutomationStarted), nullptr);
+  }
 
   WebKitUserContentManager *content = webkit_user_content_manager_new();
   g_signal_connect(content, "script-message-received::bench", G_CALLBACK(onPaint), nullptr);
   webkit_user_content_manager_register_script_message_handler(content, "bench");
 
-  GtkWidget *view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
+  GtkWidget *view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
+                                            "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
+  theView = WEBKIT_WEB_VIEW(view);
   GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), "bare");
   gtk_window_set_default_size(GTK_WINDOW(window), 1280, 900);

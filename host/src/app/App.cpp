@@ -171,6 +171,8 @@ int runApplication(int argc, char** argv) {
     std::exit(kFailureExitStatus);
   }
   pthread_attr_destroy(&attributes);
+  // The display connection and GTK start while the context is being built.
+  bool displayOpen = gtk_init_check(&argc, &argv);
   pthread_join(thread, nullptr);
   if (!job.result) {
     std::cerr << "error while building the application context: " << job.result.error() << "\n";
@@ -178,7 +180,7 @@ int runApplication(int argc, char** argv) {
   }
   std::unique_ptr<AppContext> context = std::move(job.result.value());
 
-  if (!gtk_init_check(&argc, &argv)) {
+  if (!displayOpen) {
     std::cerr << "error while running the application: cannot open the display\n";
     return kFailureExitStatus;
   }

@@ -248,6 +248,8 @@ WebViewWindow::WebViewWindow(Services services, bool controlledByAutomation, std
   s.dataManager = webkit_website_data_manager_new("base-data-directory", dataDir.c_str(), "base-cache-directory",
                                                   cacheDir.c_str(), nullptr);
   s.context = webkit_web_context_new_with_website_data_manager(s.dataManager);
+  // One local page and no browsing history: the lightest caches and web process settings.
+  webkit_web_context_set_cache_model(s.context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
   std::string scheme(AppConfig::kScheme);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(s.context);
@@ -306,10 +308,11 @@ WebViewWindow::~WebViewWindow() {
 }
 
 void WebViewWindow::show() {
+  // Loading first starts the web process while the window is being mapped.
+  webkit_web_view_load_uri(impl_->view, std::string(AppConfig::kEntryUrl).c_str());
   gtk_widget_show_all(impl_->window);
   gtk_window_present(GTK_WINDOW(impl_->window));
   gtk_widget_grab_focus(GTK_WIDGET(impl_->view));
-  webkit_web_view_load_uri(impl_->view, std::string(AppConfig::kEntryUrl).c_str());
 }
 
 void WebViewWindow::close() {
