@@ -10,6 +10,14 @@ import {
   valueAtPath,
 } from '../../ui/results/resultsTable';
 import { compareDocuments, leafValues } from '../../ui/compare/jsonCompare';
+import { Window } from 'happy-dom';
+import { setFlagsFromString } from 'node:v8';
+import { runInNewContext } from 'node:vm';
+
+// A full collection before every sample, so that the garbage left by one measurement is not
+// collected inside the next one (the tree markup of the big reply leaves hundreds of megabytes).
+setFlagsFromString('--expose-gc');
+const collectGarbage = runInNewContext('gc') as () => void;
 
 function median(values: number[]): number {
   const s = [...values].sort((a, b) => a - b);
@@ -20,6 +28,7 @@ function time(fn: () => unknown, runs = 7): number {
   fn(); // warm up
   const samples: number[] = [];
   for (let i = 0; i < runs; i++) {
+    collectGarbage();
     const start = performance.now();
     fn();
     samples.push(performance.now() - start);
@@ -63,14 +72,42 @@ function makeReply(targetBytes: number) {
   return reply;
 }
 
-// 1. Tree markup of a 10 MB reply.
+/**
+ * Reads one character from the middle of a text. A text built by joining with "+" is a chain of
+ * links that the engine copies into one block on first reading; the display reads the markup
+ * anyway, so that copy belongs to the time of whoever built the text.
+ */
+function readText(text: string): string {
+  text.charCodeAt(text.length >> 1);
+  return text;
+}
+
+// 1. Tree markup of a 10 MB reply: building the markup text only. Inserting it into a page is
+// measured on its own below; the reference inserts nothing either.
 {
   const reply = makeReply(10 * 1024 * 1024);
   const compact = JSON.stringify(reply).length;
-  const tree = time(() => renderJsonTreeMarkup(reply), 5);
-  const pretty = time(() => JSON.stringify(reply, null, 2), 5);
+  const tree = time(() => readText(renderJsonTreeMarkup(reply)), 5);
+  const pretty = time(() => readText(JSON.stringify(reply, null, 2)), 5);
   console.log(`reply: ${(compact / 1048576).toFixed(1)} MB compact JSON, ${reply.hits.hits.length} hits`);
   report('tree markup of the whole reply', tree, 'JSON.stringify(value, null, 2)', pretty);
+}
+
+// 1b. Inserting tree markup into a document (innerHTML), reported next to building it. The
+// document is happy-dom, whose parser is far slower than a browser's, so the reply is small and
+// the figure only shows that insertion, not building, is what a user waits for.
+{
+  const reply = makeReply(64 * 1024);
+  const { document } = new Window();
+  const markup = renderJsonTreeMarkup(reply);
+  const build = time(() => readText(renderJsonTreeMarkup(reply)), 5);
+  const insert = time(() => {
+    const host = document.createElement('div');
+    host.innerHTML = markup;
+    return host;
+  }, 3);
+  console.log(`small reply: ${(JSON.stringify(reply).length / 1024).toFixed(0)} KB compact JSON, markup ${(markup.length / 1024).toFixed(0)} KB`);
+  report('innerHTML of its tree markup (happy-dom)', insert, 'building that markup', build);
 }
 
 // 2. Table of 1000 hits x 50 leaf columns.

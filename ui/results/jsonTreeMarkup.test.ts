@@ -207,3 +207,72 @@ describe('renderJsonTreeMarkup: compare inputs', () => {
     }
   });
 });
+
+describe('renderJsonTreeMarkup: exact markup', () => {
+  const key = (name: string) =>
+    `<span class="json-key"><span class="json-quotes">"</span>${name}<span class="json-quotes">"</span></span>: `;
+  const toggle = '<span class="json-toggle" role="button" aria-expanded="true"></span>';
+  const open = (bracket: '{' | '[') =>
+    `<span class="json-bracket">${bracket}</span><ul class="${bracket === '{' ? 'json-object' : 'json-array'}">`;
+  const close = (bracket: '}' | ']') => `</ul><span class="json-close">${bracket}</span>`;
+  const fixture = {
+    id: 7,
+    tags: ['a<b', 'c&d'],
+    nested: { deep: [{}, [], [null, false]], e: {} },
+    q: 'say "hi"',
+    ok: true,
+    none: null,
+  };
+
+  it('writes every part of every item, with commas after all but the last kept child', () => {
+    expect(renderJsonTreeMarkup(fixture)).toBe(
+      '<ul class="json-tree"><li class="json-branch json-root">' + open('{') +
+        '<li>' + key('id') + '<span class="json-value">7</span>,</li>' +
+        '<li class="json-branch">' + toggle + key('tags') + open('[') +
+        '<li><span class="json-string">"a&lt;b"</span>,</li>' +
+        '<li><span class="json-string">"c&amp;d"</span></li>' + close(']') + ',</li>' +
+        '<li class="json-branch">' + toggle + key('nested') + open('{') +
+        '<li class="json-branch">' + toggle + key('deep') + open('[') +
+        '<li><span class="json-bracket">{}</span>,</li>' +
+        '<li><span class="json-bracket">[]</span>,</li>' +
+        '<li class="json-branch">' + toggle + open('[') +
+        '<li><span class="json-null">null</span>,</li>' +
+        '<li><span class="json-value">false</span></li>' + close(']') + '</li>' + close(']') + ',</li>' +
+        '<li>' + key('e') + '<span class="json-bracket">{}</span></li>' + close('}') + ',</li>' +
+        '<li>' + key('q') + '<span class="json-string">"say &quot;hi&quot;"</span>,</li>' +
+        '<li>' + key('ok') + '<span class="json-value">true</span>,</li>' +
+        '<li>' + key('none') + '<span class="json-null">null</span></li>' +
+        close('}') + '</li></ul>',
+    );
+  });
+
+  it('keeps every item of a long list in order', () => {
+    const numbers = Array.from({ length: 30000 }, (_, i) => i - 0.5);
+    const items = numbers.map((n, i) => `<li><span class="json-value">${n}</span>${i < numbers.length - 1 ? ',' : ''}</li>`);
+    expect(renderJsonTreeMarkup(numbers)).toBe(
+      '<ul class="json-tree"><li class="json-branch json-root">' + open('[') + items.join('') + close(']') + '</li></ul>',
+    );
+  });
+
+  // Paths are built only when a highlight, filter or peer value is given; options that match
+  // nothing, or keep every path, must not change a single character of the markup.
+  it.each<[string, (leafPaths: string[]) => JsonTreeOptions]>([
+    ['a highlight of a missing path', () => ({ pathHighlights: { missing: 'changed' } })],
+    ['a peer value of a missing path', () => ({ peerValues: new Map([['missing', 'x']]) })],
+    ['a filter listing every leaf', (leafPaths) => ({ onlyPaths: leafPaths })],
+  ])('gives the same markup with %s', (_n, optionsFor) => {
+    const doc = {
+      ...fixture,
+      hits: Array.from({ length: 3000 }, (_, i) => ({ _id: `id-${i}`, _source: { n: i, t: ['x', i % 3 === 0], o: {} } })),
+      '<k>': { 'a"b': [[], [[1]]] },
+    };
+    const leafPaths: string[] = [];
+    const collect = (value: unknown, path: string) => {
+      const names = typeof value === 'object' && value !== null ? Object.keys(value) : [];
+      if (names.length === 0) leafPaths.push(path);
+      for (const name of names) collect((value as Record<string, unknown>)[name], path ? `${path}.${name}` : name);
+    };
+    collect(doc, '');
+    expect(renderJsonTreeMarkup(doc, optionsFor(leafPaths))).toBe(renderJsonTreeMarkup(doc));
+  });
+});

@@ -1,5 +1,14 @@
 // Builds the markup of the JSON tree in one pass, without recursion, so that deeply nested
 // documents cannot overflow the call stack. Every text placed in the markup is escaped.
+//
+// A reply of many megabytes yields a markup text of many times that size, so the builder is
+// written for speed: the markup is collected as pieces in a short list that is joined into a
+// flat chunk every few thousand pieces (one long chain of `+=` keeps millions of small string
+// links alive until the end and spends most of its time in the garbage collector); the fixed
+// parts of an item (its start up to the value, per member name, and its end) are prepared once
+// as flat texts, so that an item adds two or three pieces; the nesting stack is a set of
+// parallel lists instead of an object per level; and when no highlights, path filter or peer
+// values are given a separate loop runs that never builds a path.
 import { HIGHLIGHT_CLASS, markStringDiff, type HighlightKind } from './highlight';
 
 export type PathMapInput<V> = ReadonlyMap<string, V> | Readonly<Record<string, V>>;
@@ -53,7 +62,9 @@ function toPathFilter(input: PathSetInput | null | undefined): Set<string> | nul
   return keep;
 }
 
-function isContainer(value: unknown): value is Record<string, unknown> | unknown[] {
+type Container = Record<string, unknown> | unknown[];
+
+function isContainer(value: unknown): value is Container {
   return typeof value === 'object' && value !== null;
 }
 
@@ -63,20 +74,84 @@ function highlightClass(kinds: ReadonlyMap<string, HighlightKind> | null, path: 
   return kind === 'onlyA' || kind === 'onlyB' || kind === 'changed' ? HIGHLIGHT_CLASS[kind] : '';
 }
 
+const LEAF_ITEM = '<li>';
+const BRANCH_ITEM = '<li class="json-branch">';
+const TOGGLE = '<span class="json-toggle" role="button" aria-expanded="true"></span>';
+const OPEN_OBJECT = '<span class="json-bracket">{</span><ul class="json-object">';
+const OPEN_ARRAY = '<span class="json-bracket">[</span><ul class="json-array">';
+const CLOSE_OBJECT = '</ul><span class="json-close">}</span>';
+const CLOSE_ARRAY = '</ul><span class="json-close">]</span>';
+const ITEM_END = '</li>';
+const ITEM_END_COMMA = ',</li>';
+const STRING_OPEN = '<span class="json-string">"';
+const STRING_CLOSE = '"</span>';
+const VALUE_OPEN = '<span class="json-value">';
+const SPAN_CLOSE = '</span>';
+
+const NULL_MARKUP = '<span class="json-null">null</span>';
+
+/**
+ * One flat text of the parts. Texts joined with "+" are kept as links to their parts, which every
+ * later copy has to walk again; a joined list is one flat text.
+ */
+function flat(...parts: string[]): string {
+  return parts.join('');
+}
+
+/** A constant markup followed by the end of its item, indexed by [last ? 1 : 0]. */
+function withEndings(markup: string): readonly [string, string] {
+  return [flat(markup, ITEM_END_COMMA), flat(markup, ITEM_END)];
+}
+
+const NULL_ENDINGS = withEndings(NULL_MARKUP);
+const TRUE_ENDINGS = withEndings(flat(VALUE_OPEN, 'true', SPAN_CLOSE));
+const FALSE_ENDINGS = withEndings(flat(VALUE_OPEN, 'false', SPAN_CLOSE));
+const OBJECT_ENDINGS = withEndings(CLOSE_OBJECT);
+const ARRAY_ENDINGS = withEndings(CLOSE_ARRAY);
+const STRING_ENDINGS = withEndings(STRING_CLOSE);
+const VALUE_ENDINGS = withEndings(SPAN_CLOSE);
+
 function keyMarkup(name: string): string {
   return '<span class="json-key"><span class="json-quotes">"</span>' + escapeMarkup(name) + '<span class="json-quotes">"</span></span>: ';
 }
 
-/** Member names repeat across hits; their markup is built once per render. */
-function keyMarkupCache(): (name: string) => string {
-  const cache = new Map<string, string>();
+/**
+ * The texts that start an item, up to its value, for each kind of value: a leaf whose value is
+ * added whole, a text, a number, and a non-empty object or list (up to its opening bracket).
+ */
+interface ItemStarts {
+  key: string;
+  leaf: string;
+  string: string;
+  value: string;
+  object: string;
+  array: string;
+}
+
+function itemStarts(key: string): ItemStarts {
+  return {
+    key: flat(key),
+    leaf: flat(LEAF_ITEM, key),
+    string: flat(LEAF_ITEM, key, STRING_OPEN),
+    value: flat(LEAF_ITEM, key, VALUE_OPEN),
+    object: flat(BRANCH_ITEM, TOGGLE, key, OPEN_OBJECT),
+    array: flat(BRANCH_ITEM, TOGGLE, key, OPEN_ARRAY),
+  };
+}
+
+/** List elements show no key. */
+const ELEMENT_STARTS = itemStarts('');
+
+/** Member names repeat across hits; the starts of their items are built once per render. */
+function memberStartsCache(): (name: string) => ItemStarts {
+  const cache = new Map<string, ItemStarts>();
   return (name) => {
-    let markup = cache.get(name);
-    if (markup === undefined) {
-      markup = keyMarkup(name);
-      if (cache.size < 50000) cache.set(name, markup);
+    let starts = cache.get(name);
+    if (starts === undefined) {
+      starts = itemStarts(keyMarkup(name));
+      if (cache.size < 50000) cache.set(name, starts);
     }
-    return markup;
+    return starts;
   };
 }
 
@@ -93,16 +168,123 @@ function stringMarkup(text: string, markAgainst: string | null): string {
   return '<span class="json-string">"' + inner + '"</span>';
 }
 
-interface Frame {
-  container: Record<string, unknown> | unknown[];
-  isArray: boolean;
-  isRoot: boolean;
-  keys: string[] | null;
-  kept: number[] | null;
-  count: number;
-  pos: number;
-  path: string;
-  last: boolean;
+/** Markup of a value that is not a non-empty object or list. */
+function scalarMarkup(value: unknown, markAgainst: string | null): string {
+  if (value === null || value === undefined) return NULL_MARKUP;
+  switch (typeof value) {
+    case 'string':
+      return stringMarkup(value, markAgainst);
+    case 'number':
+    case 'boolean':
+    case 'bigint':
+      // The text form of a number or boolean holds no character that needs escaping.
+      return VALUE_OPEN + String(value) + SPAN_CLOSE;
+    default:
+      if (Array.isArray(value)) return '<span class="json-bracket">[]</span>';
+      if (isContainer(value)) return '<span class="json-bracket">{}</span>';
+      return NULL_MARKUP;
+  }
+}
+
+/** Pieces gathered before they are joined into one flat chunk of the result. */
+const PIECES_PER_CHUNK = 4096;
+
+/**
+ * Collects the markup as pieces in a short list that is joined into a flat chunk whenever it
+ * fills, so that only flat chunks live until the end.
+ */
+class MarkupSink {
+  private pieces: string[] = [];
+  private chunks: string[] = [];
+
+  add(piece: string): void {
+    this.pieces.push(piece);
+  }
+
+  /** Called between items; joins the gathered pieces once there are enough of them. */
+  flushIfFull(): void {
+    if (this.pieces.length >= PIECES_PER_CHUNK) {
+      this.chunks.push(this.pieces.join(''));
+      this.pieces.length = 0;
+    }
+  }
+
+  finish(): string {
+    this.chunks.push(this.pieces.join(''));
+    this.pieces.length = 0;
+    return this.chunks.join('');
+  }
+
+  /** A whole leaf item without highlight: its start, its value and its end. */
+  addPlainLeaf(starts: ItemStarts, value: unknown, last: boolean): void {
+    const end = last ? 1 : 0;
+    switch (typeof value) {
+      case 'string':
+        this.pieces.push(starts.string, escapeMarkup(value), STRING_ENDINGS[end]);
+        return;
+      case 'number':
+        this.pieces.push(starts.value, String(value), VALUE_ENDINGS[end]);
+        return;
+      case 'boolean':
+        this.pieces.push(starts.leaf, value ? TRUE_ENDINGS[end] : FALSE_ENDINGS[end]);
+        return;
+    }
+    this.pieces.push(starts.leaf);
+    this.addLeaf(value, null, last);
+  }
+
+  /** The value and the end of a leaf item whose start has been added. */
+  addLeaf(value: unknown, markAgainst: string | null, last: boolean): void {
+    const end = last ? 1 : 0;
+    switch (typeof value) {
+      case 'string':
+        if (markAgainst === null) {
+          this.pieces.push(STRING_OPEN, escapeMarkup(value), STRING_ENDINGS[end]);
+          return;
+        }
+        break;
+      case 'number':
+        this.pieces.push(VALUE_OPEN, String(value), VALUE_ENDINGS[end]);
+        return;
+      case 'boolean':
+        this.pieces.push(value ? TRUE_ENDINGS[end] : FALSE_ENDINGS[end]);
+        return;
+      case 'object':
+        if (value === null) {
+          this.pieces.push(NULL_ENDINGS[end]);
+          return;
+        }
+        break;
+    }
+    this.pieces.push(scalarMarkup(value, markAgainst), last ? ITEM_END : ITEM_END_COMMA);
+  }
+}
+
+/**
+ * The nesting stack as parallel lists indexed by depth: the container, its member names (null
+ * for a list), the positions of its kept children (null when all are kept), the number of
+ * children shown, the next position, its path and whether it is the last child of its parent.
+ */
+class Stack {
+  containers: Container[] = [];
+  names: (string[] | null)[] = [];
+  kept: (number[] | null)[] = [];
+  counts: number[] = [];
+  positions: number[] = [];
+  paths: string[] = [];
+  lasts: boolean[] = [];
+  depth = 0;
+
+  push(container: Container, names: string[] | null, kept: number[] | null, count: number, path: string, last: boolean): void {
+    const d = this.depth++;
+    this.containers[d] = container;
+    this.names[d] = names;
+    this.kept[d] = kept;
+    this.counts[d] = count;
+    this.positions[d] = 0;
+    this.paths[d] = path;
+    this.lasts[d] = last;
+  }
 }
 
 /** The markup of `data` as an indented tree, or of the parse-error block when a text is not JSON. */
@@ -113,31 +295,6 @@ export function renderJsonTreeMarkup(data: unknown, options: JsonTreeOptions = {
   const kinds = toMap(options.pathHighlights);
   const peers = toMap(options.peerValues);
   const filter = toPathFilter(options.onlyPaths);
-  const needPaths = kinds !== null || peers !== null || filter !== null;
-  const keyOf = keyMarkupCache();
-
-  const scalarMarkup = (value: unknown, path: string): string => {
-    if (value === null || value === undefined) return '<span class="json-null">null</span>';
-    switch (typeof value) {
-      case 'string': {
-        let against: string | null = null;
-        if (peers && kinds && kinds.get(path) === 'changed') {
-          const peer = peers.get(path);
-          if (typeof peer === 'string' && peer !== value) against = peer;
-        }
-        return stringMarkup(value, against);
-      }
-      case 'number':
-      case 'boolean':
-      case 'bigint':
-        // The text form of a number or boolean holds no character that needs escaping.
-        return '<span class="json-value">' + String(value) + '</span>';
-      default:
-        if (Array.isArray(value)) return '<span class="json-bracket">[]</span>';
-        if (isContainer(value)) return '<span class="json-bracket">{}</span>';
-        return '<span class="json-null">null</span>';
-    }
-  };
 
   if (!isContainer(root)) {
     const cls = highlightClass(kinds, ROOT_SCALAR_PATH);
@@ -145,84 +302,153 @@ export function renderJsonTreeMarkup(data: unknown, options: JsonTreeOptions = {
       '<ul class="json-tree"><li' +
       (cls ? ' class="' + cls + '"' : '') +
       '>' +
-      scalarMarkup(root, ROOT_SCALAR_PATH) +
+      scalarMarkup(root, changedPeerText(kinds, peers, ROOT_SCALAR_PATH, root)) +
       '</li></ul>'
     );
   }
 
-  const makeFrame = (container: Record<string, unknown> | unknown[], path: string, isRoot: boolean, last: boolean): Frame => {
-    const isArray = Array.isArray(container);
-    const keys = isArray ? null : Object.keys(container);
-    const total = isArray ? (container as unknown[]).length : keys!.length;
+  const rootIsArray = Array.isArray(root);
+  const rootNames = rootIsArray ? null : Object.keys(root);
+  let rootClass = highlightClass(kinds, '');
+  if (!rootClass && (rootIsArray ? root.length === 0 : rootNames!.length === 0)) {
+    rootClass = highlightClass(kinds, ROOT_SCALAR_PATH);
+  }
+  const sink = new MarkupSink();
+  sink.add('<ul class="json-tree"><li class="json-branch json-root' + (rootClass ? ' ' + rootClass : '') + '">');
+  sink.add(rootIsArray ? OPEN_ARRAY : OPEN_OBJECT);
+  if (kinds === null && peers === null && filter === null) plainChildren(sink, root, rootNames);
+  else markedChildren(sink, root, rootNames, kinds, peers, filter);
+  sink.add(rootIsArray ? CLOSE_ARRAY : CLOSE_OBJECT);
+  sink.add('</li></ul>');
+  return sink.finish();
+}
+
+/** The peer text a changed text is marked against, or null when it is not marked. */
+function changedPeerText(
+  kinds: ReadonlyMap<string, HighlightKind> | null,
+  peers: ReadonlyMap<string, unknown> | null,
+  path: string,
+  value: unknown,
+): string | null {
+  if (typeof value !== 'string' || !peers || !kinds || kinds.get(path) !== 'changed') return null;
+  const peer = peers.get(path);
+  return typeof peer === 'string' && peer !== value ? peer : null;
+}
+
+/** Items of the root's descendants when nothing is highlighted, filtered or marked: no paths. */
+function plainChildren(sink: MarkupSink, root: Container, rootNames: string[] | null): void {
+  const startsOf = memberStartsCache();
+  const stack = new Stack();
+  stack.push(root, rootNames, null, rootNames ? rootNames.length : (root as unknown[]).length, '', true);
+  const { containers, names, counts, positions, lasts } = stack;
+
+  while (stack.depth > 0) {
+    const d = stack.depth - 1;
+    const pos = positions[d];
+    const count = counts[d];
+    const keys = names[d];
+    if (pos >= count) {
+      stack.depth = d;
+      if (d > 0) sink.add((keys ? OBJECT_ENDINGS : ARRAY_ENDINGS)[lasts[d] ? 1 : 0]);
+      continue;
+    }
+    positions[d] = pos + 1;
+    const last = pos + 1 === count;
+    const container = containers[d];
+    let value: unknown;
+    let starts: ItemStarts;
+    if (keys) {
+      const name = keys[pos];
+      value = (container as Record<string, unknown>)[name];
+      starts = startsOf(name);
+    } else {
+      value = (container as unknown[])[pos];
+      starts = ELEMENT_STARTS;
+    }
+    sink.flushIfFull();
+
+    if (isContainer(value)) {
+      const isArray = Array.isArray(value);
+      const childNames = isArray ? null : Object.keys(value);
+      const childCount = isArray ? (value as unknown[]).length : childNames!.length;
+      if (childCount > 0) {
+        sink.add(isArray ? starts.array : starts.object);
+        stack.push(value, childNames, null, childCount, '', last);
+        continue;
+      }
+    }
+    sink.addPlainLeaf(starts, value, last);
+  }
+}
+
+/** Items of the root's descendants with highlights, a path filter or peer values: builds paths. */
+function markedChildren(
+  sink: MarkupSink,
+  root: Container,
+  rootNames: string[] | null,
+  kinds: ReadonlyMap<string, HighlightKind> | null,
+  peers: ReadonlyMap<string, unknown> | null,
+  filter: Set<string> | null,
+): void {
+  const startsOf = memberStartsCache();
+  const stack = new Stack();
+  const pushFrame = (container: Container, childNames: string[] | null, path: string, last: boolean) => {
+    const total = childNames ? childNames.length : (container as unknown[]).length;
     let kept: number[] | null = null;
     if (filter) {
       kept = [];
       for (let i = 0; i < total; i++) {
-        const name = isArray ? String(i) : keys![i];
-        if (filter.has(isRoot ? name : path + '.' + name)) kept.push(i);
+        const name = childNames ? childNames[i] : String(i);
+        if (filter.has(stack.depth === 0 ? name : path + '.' + name)) kept.push(i);
       }
     }
-    return { container, isArray, isRoot, keys, kept, count: kept ? kept.length : total, pos: 0, path, last };
+    stack.push(container, childNames, kept, kept ? kept.length : total, path, last);
   };
+  pushFrame(root, rootNames, '', true);
+  const { containers, names, counts, positions, paths, lasts } = stack;
 
-  const rootIsArray = Array.isArray(root);
-  let rootClass = highlightClass(kinds, '');
-  if (!rootClass && (rootIsArray ? root.length === 0 : Object.keys(root).length === 0)) {
-    rootClass = highlightClass(kinds, ROOT_SCALAR_PATH);
-  }
-  let out =
-    '<ul class="json-tree"><li class="json-branch json-root' +
-    (rootClass ? ' ' + rootClass : '') +
-    '"><span class="json-bracket">' +
-    (rootIsArray ? '[' : '{') +
-    '</span><ul class="' +
-    (rootIsArray ? 'json-array' : 'json-object') +
-    '">';
-  const stack: Frame[] = [makeFrame(root, '', true, true)];
-
-  while (stack.length > 0) {
-    const frame = stack[stack.length - 1];
-    if (frame.pos >= frame.count) {
-      stack.pop();
-      out += '</ul><span class="json-close">' + (frame.isArray ? ']' : '}') + '</span>';
-      out += frame.isRoot ? '</li></ul>' : frame.last ? '</li>' : ',</li>';
+  while (stack.depth > 0) {
+    const d = stack.depth - 1;
+    const pos = positions[d];
+    const count = counts[d];
+    const keys = names[d];
+    if (pos >= count) {
+      stack.depth = d;
+      if (d > 0) sink.add((keys ? OBJECT_ENDINGS : ARRAY_ENDINGS)[lasts[d] ? 1 : 0]);
       continue;
     }
-    const index = frame.kept ? frame.kept[frame.pos] : frame.pos;
-    frame.pos++;
-    const last = frame.pos === frame.count;
-    let name: string;
+    positions[d] = pos + 1;
+    const last = pos + 1 === count;
+    const keptHere = stack.kept[d];
+    const index = keptHere ? keptHere[pos] : pos;
+    const container = containers[d];
     let value: unknown;
-    if (frame.isArray) {
-      name = '';
-      value = (frame.container as unknown[])[index];
+    let step: string;
+    let key = '';
+    if (keys) {
+      step = keys[index];
+      value = (container as Record<string, unknown>)[step];
+      key = startsOf(step).key;
     } else {
-      name = frame.keys![index];
-      value = (frame.container as Record<string, unknown>)[name];
+      step = String(index);
+      value = (container as unknown[])[index];
     }
-    const path = needPaths ? (frame.isRoot ? (frame.isArray ? String(index) : name) : frame.path + '.' + (frame.isArray ? String(index) : name)) : '';
-    const cls = kinds ? highlightClass(kinds, path) : '';
-    const keyPart = frame.isArray ? '' : keyOf(name);
+    const path = d === 0 ? step : paths[d] + '.' + step;
+    const cls = highlightClass(kinds, path);
+    sink.flushIfFull();
 
     if (isContainer(value)) {
       const isArray = Array.isArray(value);
-      const empty = isArray ? value.length === 0 : Object.keys(value).length === 0;
-      if (!empty) {
-        out +=
-          '<li class="json-branch' +
-          (cls ? ' ' + cls : '') +
-          '"><span class="json-toggle" role="button" aria-expanded="true"></span>' +
-          keyPart +
-          '<span class="json-bracket">' +
-          (isArray ? '[' : '{') +
-          '</span><ul class="' +
-          (isArray ? 'json-array' : 'json-object') +
-          '">';
-        stack.push(makeFrame(value, path, false, last));
+      const childNames = isArray ? null : Object.keys(value);
+      if ((isArray ? (value as unknown[]).length : childNames!.length) > 0) {
+        sink.add(cls ? '<li class="json-branch ' + cls + '">' : BRANCH_ITEM);
+        sink.add(TOGGLE + key);
+        sink.add(isArray ? OPEN_ARRAY : OPEN_OBJECT);
+        pushFrame(value, childNames, path, last);
         continue;
       }
     }
-    out += (cls ? '<li class="' + cls + '">' : '<li>') + keyPart + scalarMarkup(value, path) + (last ? '</li>' : ',</li>');
+    sink.add(cls ? '<li class="' + cls + '">' + key : LEAF_ITEM + key);
+    sink.addLeaf(value, changedPeerText(kinds, peers, path, value), last);
   }
-  return out;
 }
