@@ -36,8 +36,32 @@ function time(fn: () => unknown, runs = 7): number {
   return median(samples);
 }
 
-function report(name: string, ms: number, refName: string, refMs: number) {
-  console.log(`${name.padEnd(44)} ${ms.toFixed(1).padStart(8)} ms   ${refName.padEnd(36)} ${refMs.toFixed(1).padStart(8)} ms   ratio ${(ms / refMs).toFixed(2)}`);
+function report(name: string, ms: number, refName: string, refMs: number, ratio = ms / refMs) {
+  console.log(`${name.padEnd(44)} ${ms.toFixed(1).padStart(8)} ms   ${refName.padEnd(36)} ${refMs.toFixed(1).padStart(8)} ms   ratio ${ratio.toFixed(2)}`);
+}
+
+/**
+ * Times `fn` and `ref` in alternation, so that both see the same load on a shared machine, and
+ * gives the median of each and the median of the ratios of neighbouring samples.
+ */
+function timeAgainst(fn: () => unknown, ref: () => unknown, runs: number): { ms: number; refMs: number; ratio: number } {
+  fn(); // warm up
+  ref();
+  const own: number[] = [];
+  const refs: number[] = [];
+  const ratios: number[] = [];
+  for (let i = 0; i < runs; i++) {
+    collectGarbage();
+    let start = performance.now();
+    fn();
+    own.push(performance.now() - start);
+    collectGarbage();
+    start = performance.now();
+    ref();
+    refs.push(performance.now() - start);
+    ratios.push(own[i] / refs[i]);
+  }
+  return { ms: median(own), refMs: median(refs), ratio: median(ratios) };
 }
 
 let seed = 42;
@@ -87,10 +111,13 @@ function readText(text: string): string {
 {
   const reply = makeReply(10 * 1024 * 1024);
   const compact = JSON.stringify(reply).length;
-  const tree = time(() => readText(renderJsonTreeMarkup(reply)), 5);
-  const pretty = time(() => readText(JSON.stringify(reply, null, 2)), 5);
+  const { ms, refMs, ratio } = timeAgainst(
+    () => readText(renderJsonTreeMarkup(reply)),
+    () => readText(JSON.stringify(reply, null, 2)),
+    9,
+  );
   console.log(`reply: ${(compact / 1048576).toFixed(1)} MB compact JSON, ${reply.hits.hits.length} hits`);
-  report('tree markup of the whole reply', tree, 'JSON.stringify(value, null, 2)', pretty);
+  report('tree markup of the whole reply', ms, 'JSON.stringify(value, null, 2)', refMs, ratio);
 }
 
 // 1b. Inserting tree markup into a document (innerHTML), reported next to building it. The
