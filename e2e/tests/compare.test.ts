@@ -555,16 +555,12 @@ describe('very large documents and unreadable storage', () => {
 
   // 1 MB texts differing in their last character, once as words and once as one run without a
   // blank (as base64 data is).
-  const longTexts: Array<{ name: string; unit: string; todo?: string }> = [
+  const longTexts: Array<{ name: string; unit: string }> = [
     { name: 'words', unit: 'lorem ipsum ' },
-    {
-      name: 'one run without a blank',
-      unit: 'x',
-      todo: 'WebKit wraps a word of n characters in O(n²) time: 1 MB without a break opportunity keeps the window busy for 15 to 30 s per panel',
-    },
+    { name: 'one run without a blank', unit: 'x' },
   ];
-  for (const { name, unit, todo } of longTexts) {
-    test(`a 1 MB string of ${name} pasted into the slots`, { todo }, async () => {
+  for (const { name, unit } of longTexts) {
+    test(`a 1 MB string of ${name} pasted into the slots`, async () => {
       const { browser } = app;
       await openCompare(browser);
       await emptySlots(browser);

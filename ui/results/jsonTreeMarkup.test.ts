@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { renderJsonTreeMarkup, type JsonTreeOptions } from './jsonTreeMarkup';
+import { renderJsonTreeMarkup, stringTextMarkup, type JsonTreeOptions } from './jsonTreeMarkup';
 
 function mount(data: unknown, options: JsonTreeOptions = {}): HTMLElement {
   const host = document.createElement('div');
@@ -274,5 +274,38 @@ describe('renderJsonTreeMarkup: exact markup', () => {
     };
     collect(doc, '');
     expect(renderJsonTreeMarkup(doc, optionsFor(leafPaths))).toBe(renderJsonTreeMarkup(doc));
+  });
+});
+
+describe('stringTextMarkup: break opportunities in long runs', () => {
+  const a64 = 'a'.repeat(64);
+  it.each([
+    ['short text stays as it is', 'a<b', 'a&lt;b'],
+    ['a run of exactly 64 gets no break', a64, a64],
+    ['a run of 65 breaks before its last character', a64 + 'b', a64 + '<wbr>b'],
+    ['blanks end a run', `${a64} ${a64}`, `${a64} ${a64}`],
+    ['escapes are never split', a64 + '&&', a64 + '<wbr>&amp;&amp;'],
+    ['a surrogate pair is never split', 'a'.repeat(63) + '😀x', 'a'.repeat(63) + '😀<wbr>x'],
+  ])('%s', (_name, text, expected) => {
+    expect(stringTextMarkup(text)).toBe(expected);
+  });
+
+  it('keeps the shown text unchanged and bounds every run', () => {
+    const text = 'x'.repeat(100_000);
+    const markup = stringTextMarkup(text);
+    const pieces = markup.split('<wbr>');
+    expect(pieces.join('')).toBe(text);
+    expect(Math.max(...pieces.map((p) => p.length))).toBe(64);
+  });
+
+  it('applies inside string values of the tree, marked or not', () => {
+    const long = 'q'.repeat(200);
+    expect(renderJsonTreeMarkup({ s: long })).toContain('<wbr>');
+    const marked = renderJsonTreeMarkup(
+      { s: long },
+      { pathHighlights: { s: 'changed' }, peerValues: { s: 'z' + long.slice(1) } },
+    );
+    expect(marked).toContain('<wbr>');
+    expect(marked.replace(/<[^>]+>/g, '')).toContain(long.slice(1));
   });
 });

@@ -31,6 +31,38 @@ export function escapeMarkup(text: string): string {
   return ESCAPE_TEST.test(text) ? text.replace(ESCAPE_ALL, (ch) => ESCAPES[ch]) : text;
 }
 
+/** Longest run of non-blank characters shown without a line-break opportunity. */
+const BREAK_EVERY = 64;
+const LONG_RUN = /\S{65,}/;
+
+/**
+ * Escaped text of a string value with a `<wbr>` after every 64 characters of a run without
+ * blanks. The engine lays out one very long unbreakable word in time that grows with the square
+ * of its length (a 1 MB base64 value froze the window for seconds); break opportunities keep it
+ * linear and leave the text itself, and what is copied from it, unchanged.
+ */
+export function stringTextMarkup(text: string): string {
+  if (text.length <= BREAK_EVERY || !LONG_RUN.test(text)) return escapeMarkup(text);
+  let out = '';
+  let last = 0;
+  let run = 0;
+  for (let i = 0; i < text.length; i++) {
+    const code = text.charCodeAt(i);
+    if (code === 32 || code === 9 || code === 10 || code === 13) {
+      run = 0;
+      continue;
+    }
+    // Never between the two halves of a surrogate pair.
+    if (run >= BREAK_EVERY && (code < 0xdc00 || code > 0xdfff)) {
+      out += escapeMarkup(text.slice(last, i)) + '<wbr>';
+      last = i;
+      run = 0;
+    }
+    run++;
+  }
+  return out + escapeMarkup(text.slice(last));
+}
+
 export type ParsedTreeData = { ok: true; value: unknown } | { ok: false; message: string };
 
 /** A text is read as JSON; any other value is shown as it is. */
@@ -112,7 +144,7 @@ const STRING_ENDINGS = withEndings(STRING_CLOSE);
 const VALUE_ENDINGS = withEndings(SPAN_CLOSE);
 
 function keyMarkup(name: string): string {
-  return '<span class="json-key"><span class="json-quotes">"</span>' + escapeMarkup(name) + '<span class="json-quotes">"</span></span>: ';
+  return '<span class="json-key"><span class="json-quotes">"</span>' + stringTextMarkup(name) + '<span class="json-quotes">"</span></span>: ';
 }
 
 /**
@@ -157,13 +189,13 @@ function memberStartsCache(): (name: string) => ItemStarts {
 
 function stringMarkup(text: string, markAgainst: string | null): string {
   if (markAgainst === null || markAgainst === text) {
-    return '<span class="json-string">"' + escapeMarkup(text) + '"</span>';
+    return '<span class="json-string">"' + stringTextMarkup(text) + '"</span>';
   }
   let inner = '';
   for (const seg of markStringDiff(text, markAgainst)) {
     inner += seg.equal
-      ? escapeMarkup(seg.text)
-      : '<span class="json-string-diff">' + escapeMarkup(seg.text) + '</span>';
+      ? stringTextMarkup(seg.text)
+      : '<span class="json-string-diff">' + stringTextMarkup(seg.text) + '</span>';
   }
   return '<span class="json-string">"' + inner + '"</span>';
 }
@@ -220,7 +252,7 @@ class MarkupSink {
     const end = last ? 1 : 0;
     switch (typeof value) {
       case 'string':
-        this.pieces.push(starts.string, escapeMarkup(value), STRING_ENDINGS[end]);
+        this.pieces.push(starts.string, stringTextMarkup(value), STRING_ENDINGS[end]);
         return;
       case 'number':
         this.pieces.push(starts.value, String(value), VALUE_ENDINGS[end]);
@@ -239,7 +271,7 @@ class MarkupSink {
     switch (typeof value) {
       case 'string':
         if (markAgainst === null) {
-          this.pieces.push(STRING_OPEN, escapeMarkup(value), STRING_ENDINGS[end]);
+          this.pieces.push(STRING_OPEN, stringTextMarkup(value), STRING_ENDINGS[end]);
           return;
         }
         break;
