@@ -1,0 +1,434 @@
+// The JSON tree in the running application: a large search reply shown in the compare view's
+// slot A, against JSON.stringify of the same value and against the same pretty text shown in a
+// <pre>, all in the same page; then folding one hit of the shown tree. Prints times and ratios;
+// never passes or fails.
+//   cd e2e && node --import tsx ../bench/ui-app/tree-in-app.ts [--runs N] [--mb N] [--folds N] [--limit SECONDS]
+import fs from 'node:fs/promises';
+import { APP_BINARY, launchApp, waitFor, type App, type Browser } from '../../e2e/lib/index.js';
+import { startXvfb } from '../../e2e/lib/display.js';
+import type { ManagedProcess } from '../../e2e/lib/processes.js';
+
+const args = process.argv.slice(2);
+const option = (name: string, fallback: number) => {
+  const i = args.indexOf(name);
+  const value = i >= 0 ? Number(args[i + 1]) : fallback;
+  if (!Number.isFinite(value) || value <= 0) throw new Error(`${name} needs a positive number`);
+  return value;
+};
+const RUNS = option('--runs', 7);
+const MB = option('--mb', 10);
+const FOLDS = option('--folds', 10);
+// How long one sample may keep the page busy before the run gives up on it.
+const LIMIT_MS = option('--limit', 180) * 1000;
+const FRAME_MS = 1000 / 60;
+
+const median = (values: number[]) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const mid = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+};
+const fmt = (n: number, digits = 0) => n.toFixed(digits);
+const ratio = (a: number, b: number) => (b > 0 ? `${(a / b).toFixed(2)}×` : 'n/a');
+
+// ---------------------------------------------------------------------------------------------
+// A search reply of about `bytes` bytes: hits from a few indices, each with a score and a source
+// of mixed fields (texts of varying length, numbers, booleans, nulls, dates, arrays, nested
+// objects, arrays of objects, fields present in some hits only). Seeded, so every run shows the
+// same document.
+
+function random(seed: number): () => number {
+  let a = seed >>> 0;
+  return () => {
+    a = (a + 0x6d2b79f5) >>> 0;
+    let t = a;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+const WORDS = (
+  'cluster shard replica index mapping query filter bucket term match phrase range nested ' +
+  'vector score boost analyzer token stem synonym keyword text date geo point shape ' +
+  'snapshot restore rollover alias template pipeline ingest processor script painless'
+).split(' ');
+const CITIES = ['Lisboa', 'Zürich', 'Kraków', 'São Paulo', 'Osaka', 'Reykjavík', 'Nairobi', 'Montréal'];
+const INDICES = ['products-2024.06', 'products-2024.07', 'products-2024.08'];
+const ID_CHARS = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_';
+
+function searchReply(bytes: number, seed = 7): { text: string; hits: number } {
+  const r = random(seed);
+  const int = (n: number) => Math.floor(r() * n);
+  const pick = <T>(list: readonly T[]) => list[int(list.length)];
+  const words = (n: number) => Array.from({ length: n }, () => pick(WORDS)).join(' ');
+  const id = () => Array.from({ length: 20 }, () => ID_CHARS[int(64)]).join('');
+  const date = () => new Date(Date.UTC(2024, int(12), 1 + int(28), int(24), int(60), int(60))).toISOString();
+
+  const hits: string[] = [];
+  let size = 0;
+  let maxScore = 0;
+  for (let i = 0; size < bytes - 300; i++) {
+    const score = Math.round((20 - i * 0.0015 + r()) * 1e4) / 1e4;
+    maxScore = Math.max(maxScore, score);
+    const source: Record<string, unknown> = {
+      sku: `SKU-${100000 + i}`,
+      name: `${words(2 + int(3))} ${i}`,
+      description: words(8 + int(40)),
+      price: Math.round(r() * 100000) / 100,
+      stock: int(500),
+      active: r() < 0.8,
+      rating: r() < 0.2 ? null : Math.round(r() * 50) / 10,
+      created_at: date(),
+      tags: Array.from({ length: int(6) }, () => pick(WORDS)),
+      dimensions: { width_mm: int(2000), height_mm: int(2000), weight_g: int(50000) },
+      warehouse: { city: pick(CITIES), geo: { lat: Math.round((r() * 180 - 90) * 1e5) / 1e5, lon: Math.round((r() * 360 - 180) * 1e5) / 1e5 } },
+      variants: Array.from({ length: int(4) }, (_, v) => ({ color: pick(['red', 'blue', 'black', 'white']), size: pick(['S', 'M', 'L', 'XL']), extra_price: v * 2.5 })),
+    };
+    if (r() < 0.3) source.discount = { percent: int(60), until: date() };
+    if (r() < 0.15) source.notes = `"${words(3)}" <${pick(WORDS)}> & ${words(2)}\n${words(4)}`;
+    const hit = JSON.stringify({ _index: pick(INDICES), _id: id(), _score: score, _source: source });
+    hits.push(hit);
+    size += hit.length + 1;
+  }
+  const head = `{"took":${37 + int(400)},"timed_out":false,"_shards":{"total":3,"successful":3,"skipped":0,"failed":0},`;
+  const text = `${head}"hits":{"total":{"value":${hits.length},"relation":"eq"},"max_score":${maxScore},"hits":[${hits.join(',')}]}}`;
+  return { text, hits: hits.length };
+}
+
+// ---------------------------------------------------------------------------------------------
+// Page side. Every script is a string (see e2e/README.md) and runs as the body of an async
+// function with the page's stores at hand.
+
+const PAGE_HELPERS = `
+  const pinia = document.querySelector('#app').__vue_app__.config.globalProperties.$pinia;
+  const compare = pinia._s.get('jsonCompare');
+  const bench = window.__ztBench;
+  const LEFT = '.compare-view__panel[data-side="left"]';
+  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+  // Resolves after the rendering update of the next frame: its animation-frame callback posts a
+  // message, which runs once that frame's style, layout and paint are done. Also gives the frame
+  // after it (two animation frames).
+  const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => {
+    const raf = performance.now();
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      const painted = performance.now();
+      requestAnimationFrame(() => resolve({ raf, painted, secondRaf: performance.now() }));
+    };
+    channel.port2.postMessage(0);
+  }));
+  const settle = async () => { await nextFrame(); await sleep(400); await nextFrame(); };`;
+
+/**
+ * Runs a page script (the body of an async function, `args` its arguments) and returns its
+ * result. The script is started, then polled: it may keep the page busy for minutes, longer than
+ * one WebDriver call waits.
+ */
+async function inPage<T>(browser: Browser, body: string, ...values: unknown[]): Promise<T> {
+  await browser.execute(
+    `${PAGE_HELPERS}
+     const args = arguments;
+     bench.done = null;
+     (async () => { ${body} })().then((value) => { bench.done = { value }; }, (e) => { bench.done = { failure: String(e && e.stack || e) }; });`,
+    ...values,
+  );
+  const result = await waitFor('a page script', async () => (await browser.execute('return window.__ztBench.done;')) as { value?: T; failure?: string } | null ?? undefined, LIMIT_MS, 1000);
+  if (result.failure !== undefined) throw new Error(`page script failed: ${result.failure}`);
+  return result.value as T;
+}
+
+/** Hands the reply's text to the page in pieces and parses it there. */
+async function sendReply(browser: Browser, text: string): Promise<{ hits: number }> {
+  await browser.execute('window.__ztBench = { parts: [], done: null };');
+  const PIECE = 1 << 20;
+  for (let at = 0; at < text.length; at += PIECE) {
+    await browser.execute('window.__ztBench.parts.push(arguments[0]);', text.slice(at, at + PIECE));
+  }
+  return inPage(
+    browser,
+    `bench.value = JSON.parse(bench.parts.join(''));
+     bench.parts = null;
+     return { hits: bench.value.hits.hits.length };`,
+  );
+}
+
+async function openCompare(browser: Browser): Promise<void> {
+  await browser.$('a[data-tab="compare"]').click();
+  await browser.$('.compare-view').waitForExist({ timeout: 10000 });
+  await waitFor(
+    'the stored slots read',
+    async () => (await browser.execute(`return document.querySelector('.compare-view__status')?.textContent.trim() ?? null;`)) !== 'Loading…',
+    10000,
+  );
+}
+
+/**
+ * Sets slot A once the way a paste does (through the store, which writes the slot to storage)
+ * and reports how that went. The samples then put a slot holding the same value straight into
+ * the store (the shape the store makes), so that they time the view and not the storage write.
+ */
+async function firstSet(browser: Browser): Promise<{ ms: number; error: string | null; items: number }> {
+  return inPage(
+    browser,
+    `compare.setMode('full');
+     await settle();
+     const started = performance.now();
+     let error = null;
+     try {
+       await compare.setFromManual('left', bench.value);
+     } catch (e) {
+       error = (e && e.name ? e.name + ': ' : '') + String(e && e.message || e);
+     }
+     const { painted } = await nextFrame();
+     const items = document.querySelectorAll(LEFT + ' .json-tree li').length;
+     bench.slot = compare.left?.data === bench.value
+       ? compare.left
+       : { id: 'bench-' + Date.now(), host: 'manual', alias: null, label: '(no _id)', addedAt: Date.now(), data: bench.value };
+     return { ms: painted - started, error, items };`,
+  );
+}
+
+interface TreeSample {
+  /** Slot set → the view's update done (the markup built and inserted, nothing laid out yet). */
+  update: number;
+  /** Slot set → that frame's rendering update done (style, layout, paint). */
+  painted: number;
+  /** Slot set → the animation frame after it. */
+  twoRafs: number;
+  items: number;
+}
+
+const TREE_SAMPLE = `
+  compare.left = null;
+  await settle();
+  if (document.querySelector(LEFT + ' .json-tree-viewer')) throw new Error('slot A still shows a tree');
+  const started = performance.now();
+  compare.left = bench.slot;
+  // Queued after the view's update (already queued by the assignment): the update, the markup
+  // and its insertion into the page are done when this runs.
+  let updated = 0;
+  queueMicrotask(() => { updated = performance.now(); });
+  const f = await nextFrame();
+  const items = document.querySelectorAll(LEFT + ' .json-tree li').length;
+  return { update: updated - started, painted: f.painted - started, twoRafs: f.secondRaf - started, items };`;
+
+const STRINGIFY_SAMPLE = `
+  await settle();
+  const started = performance.now();
+  const text = JSON.stringify(bench.value, null, 2);
+  const ms = performance.now() - started;
+  return { ms, chars: text.length };`;
+
+interface PreSample {
+  /** Stringify, the text into a <pre> in slot A's place → that frame's rendering update done. */
+  painted: number;
+  /** The part of it after the text was made: insertion, style, layout, paint. */
+  show: number;
+  height: number;
+}
+
+// Slot A is empty here (the last tree sample is cleared first); the <pre> goes where the tree
+// would be, in the same scrolled box, with the tree's font.
+const PRE_SAMPLE = `
+  compare.left = null;
+  await settle();
+  const box = document.querySelector(LEFT + ' .compare-view__body');
+  const pre = document.createElement('pre');
+  pre.style.cssText = 'margin: 0; font: 13px/1.45 ui-monospace, SFMono-Regular, Menlo, Consolas, monospace;';
+  const started = performance.now();
+  const text = JSON.stringify(bench.value, null, 2);
+  const made = performance.now();
+  pre.textContent = text;
+  box.prepend(pre);
+  const f = await nextFrame();
+  const height = pre.getBoundingClientRect().height;
+  pre.remove();
+  return { painted: f.painted - started, show: f.painted - made, height };`;
+
+interface FoldSample {
+  /** Click (at the start of a frame) → that frame's rendering update done. */
+  painted: number;
+  /** The frame of the click → the next animation frame (one frame when nothing was dropped). */
+  frameGap: number;
+  collapsed: boolean;
+}
+
+// Folds or unfolds the top-level hit args[0]: clicks its fold control from an animation-frame
+// callback, so the fold's style, layout and paint fall in that frame's rendering update.
+const FOLD_SAMPLE = `
+  const outer = [...document.querySelectorAll(LEFT + ' .json-tree li.json-branch')]
+    .find((li) => li.querySelector(':scope > .json-key')?.textContent === '"hits"');
+  const inner = [...outer.querySelectorAll(':scope > ul > li.json-branch')]
+    .find((li) => li.querySelector(':scope > .json-key')?.textContent === '"hits"');
+  const hit = inner.querySelectorAll(':scope > ul > li')[args[0]];
+  const toggle = hit.querySelector(':scope > .json-toggle');
+  await settle();
+  const before = hit.classList.contains('is-collapsed');
+  const result = await new Promise((resolve) => requestAnimationFrame((frame) => {
+    const clicked = performance.now();
+    toggle.click();
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      const painted = performance.now();
+      requestAnimationFrame((next) => resolve({ painted: painted - clicked, frameGap: next - frame }));
+    };
+    channel.port2.postMessage(0);
+  }));
+  const collapsed = hit.classList.contains('is-collapsed');
+  if (collapsed === before) throw new Error('the click did not fold or unfold the hit');
+  return { ...result, collapsed };`;
+
+// Animation-frame intervals with nothing to do: what one frame is on this display.
+const IDLE_FRAMES = `
+  await settle();
+  const times = [];
+  await new Promise((resolve) => {
+    const step = (t) => { times.push(t); if (times.length < 31) requestAnimationFrame(step); else resolve(); };
+    requestAnimationFrame(step);
+  });
+  return times.slice(1).map((t, i) => t - times[i]);`;
+
+// ---------------------------------------------------------------------------------------------
+
+/** Returns whether the tree was shown, so that it can be folded. */
+async function treeBench(app: App): Promise<boolean> {
+  const { browser } = app;
+  const reply = searchReply(MB * 1000 * 1000);
+  const mb = reply.text.length / 1e6;
+  process.stderr.write(`reply: ${fmt(mb, 1)} MB, ${reply.hits} hits\n`);
+  await openCompare(browser);
+  const sent = await sendReply(browser, reply.text);
+  if (sent.hits !== reply.hits) throw new Error(`the page parsed ${sent.hits} hits of ${reply.hits}`);
+
+  const first = await firstSet(browser);
+  const firstLine = first.error
+    ? `setting slot A through the store (as its Set button does) failed after ${fmt(first.ms)} ms: ${first.error}`
+    : `setting slot A through the store (as its Set button does, with the storage write), cold: ${fmt(first.ms)} ms`;
+  process.stderr.write(firstLine + '\n');
+
+  const tree: TreeSample[] = [];
+  const stringify: number[] = [];
+  const pre: PreSample[] = [];
+  let items = 0;
+  // Round 0 warms up and is not counted. The three are taken in turn within a round, so that
+  // neighbouring samples see the same machine load; each ratio is also given as the median of
+  // the per-round ratios, which holds steadier than a ratio of medians on a shared machine.
+  let failure = '';
+  const attempt = <T>(body: string) =>
+    inPage<T>(browser, body).catch((e: Error) => {
+      failure = e.message.split('\n')[0];
+      return undefined;
+    });
+  let warmUp: { s?: number; p?: PreSample; t?: TreeSample } = {};
+  for (let round = 0; round <= RUNS && !failure; round++) {
+    const s = await attempt<{ ms: number; chars: number }>(STRINGIFY_SAMPLE);
+    const p = s && (await attempt<PreSample>(PRE_SAMPLE));
+    if (p && !(p.height > 0)) throw new Error('the <pre> was not laid out');
+    const t = p && (await attempt<TreeSample>(TREE_SAMPLE));
+    const label = round === 0 ? 'warm-up' : `round ${round}/${RUNS}`;
+    const shown = (ms: number | undefined, more = '') => (ms === undefined ? 'n/a' : `${fmt(ms)} ms${more}`);
+    process.stderr.write(
+      `  ${label}: stringify ${shown(s?.ms)}, <pre> ${shown(p?.painted, p ? ` (shown ${fmt(p.show)})` : '')}, ` +
+        `tree ${shown(t?.painted, t ? ` (update ${fmt(t.update)})` : '')}${failure ? `; ${failure}` : ''}\n`,
+    );
+    if (t) {
+      items ||= t.items;
+      if (t.items === 0 || t.items !== items) throw new Error(`the tree showed ${t.items} items, before ${items}`);
+    }
+    if (round === 0) {
+      warmUp = { s: s?.ms, p, t };
+      continue;
+    }
+    if (s && p && t) {
+      stringify.push(s.ms);
+      pre.push(p);
+      tree.push(t);
+    }
+  }
+  if (tree.length === 0) {
+    // Not one whole round: report the warm-up round's samples, marked as such.
+    const one = (ms: number | undefined) => (ms === undefined ? 'n/a' : `${fmt(ms)} ms`);
+    console.log(`JSON tree of a ${fmt(mb, 1)} MB search reply (${reply.hits} hits) in compare slot A, full mode: warm-up round only`);
+    console.log(`  tree: slot set → frame painted      ${one(warmUp.t?.painted)}${warmUp.t ? ` (view update ${fmt(warmUp.t.update)} ms, ${warmUp.t.items} items)` : ''}`);
+    console.log(`  JSON.stringify(value, null, 2)      ${one(warmUp.s)}`);
+    console.log(`  stringify + <pre> → frame painted   ${one(warmUp.p?.painted)}`);
+    if (warmUp.t && warmUp.s && warmUp.p) {
+      console.log(`  tree / stringify   ${ratio(warmUp.t.painted, warmUp.s)}   tree / <pre>   ${ratio(warmUp.t.painted, warmUp.p.painted)}`);
+    }
+    console.log(`  stopped: ${failure}`);
+    console.log(`  ${firstLine}`);
+    return false;
+  }
+  if (failure) console.log(`  stopped after ${tree.length} of ${RUNS} rounds: ${failure}`);
+
+  const m = {
+    tree: median(tree.map((t) => t.painted)),
+    treeUpdate: median(tree.map((t) => t.update)),
+    treeTwoRafs: median(tree.map((t) => t.twoRafs)),
+    stringify: median(stringify),
+    pre: median(pre.map((p) => p.painted)),
+    preShow: median(pre.map((p) => p.show)),
+  };
+  const paired = (a: number[], b: number[]) => median(a.map((x, i) => x / b[i])).toFixed(2) + '×';
+  const treePainted = tree.map((t) => t.painted);
+  const prePainted = pre.map((p) => p.painted);
+  console.log(`JSON tree of a ${fmt(mb, 1)} MB search reply (${reply.hits} hits, ${items} items) in compare slot A, full mode (median of ${tree.length})`);
+  console.log(`  tree: slot set → frame painted      ${fmt(m.tree)} ms   (view update with markup and insertion ${fmt(m.treeUpdate)} ms, then style/layout/paint ${fmt(m.tree - m.treeUpdate)} ms; two rAFs ${fmt(m.treeTwoRafs)} ms)`);
+  console.log(`  JSON.stringify(value, null, 2)      ${fmt(m.stringify)} ms`);
+  console.log(`  stringify + <pre> → frame painted   ${fmt(m.pre)} ms   (after the text was made ${fmt(m.preShow)} ms)`);
+  console.log(`  tree / stringify   ${ratio(m.tree, m.stringify)} (per-round median ${paired(treePainted, stringify)})`);
+  console.log(`  tree / <pre>       ${ratio(m.tree, m.pre)} (per-round median ${paired(treePainted, prePainted)})`);
+  console.log(`  ${firstLine}`);
+  return true;
+}
+
+async function foldBench(app: App): Promise<void> {
+  const { browser } = app;
+  await inPage(browser, `compare.left = bench.slot; await settle();`);
+  const idle = await inPage<number[]>(browser, IDLE_FRAMES);
+  const folds: FoldSample[] = [];
+  for (let i = 0; i < FOLDS; i++) {
+    // Fold, then unfold, the first hits in turn (in view, with every later hit below them).
+    const sample = await inPage<FoldSample>(browser, FOLD_SAMPLE, Math.floor(i / 2) % 5);
+    folds.push(sample);
+    process.stderr.write(`  ${sample.collapsed ? 'fold  ' : 'unfold'} hit ${Math.floor(i / 2) % 5}: painted ${fmt(sample.painted, 1)} ms, frame gap ${fmt(sample.frameGap, 1)} ms\n`);
+  }
+  const painted = folds.map((f) => f.painted);
+  const gaps = folds.map((f) => f.frameGap);
+  const idleFrame = median(idle);
+  const over = painted.filter((ms) => ms >= FRAME_MS).length;
+  const dropped = gaps.filter((ms) => ms > idleFrame * 1.5).length;
+  console.log(`folding one top-level hit of that tree (${FOLDS} folds and unfolds; idle frame ${fmt(idleFrame, 1)} ms)`);
+  console.log(`  click → frame painted   median ${fmt(median(painted), 1)} ms, max ${fmt(Math.max(...painted), 1)} ms: ${over === 0 ? 'every one under one frame (16.7 ms)' : `${over} of ${FOLDS} at or over one frame (16.7 ms)`}`);
+  console.log(`  two rAFs (click's frame → next)   median ${fmt(median(gaps), 1)} ms, max ${fmt(Math.max(...gaps), 1)} ms: ${dropped === 0 ? 'no frame dropped' : `${dropped} of ${FOLDS} dropped a frame`}`);
+}
+
+async function main() {
+  await fs.access(APP_BINARY).catch(() => {
+    throw new Error(`${APP_BINARY} is missing: run scripts/build.sh test`);
+  });
+  let xvfb: ManagedProcess | undefined;
+  if (!process.env.ZT_E2E_DISPLAY) {
+    const started = await startXvfb();
+    xvfb = started.process;
+    process.env.ZT_E2E_DISPLAY = started.display;
+  }
+  let app: App | undefined;
+  try {
+    app = await launchApp();
+    await app.browser.setWindowSize(1400, 900);
+    if (await treeBench(app)) await foldBench(app);
+    else console.log('folding: skipped, the tree could not be measured');
+  } finally {
+    await app?.close();
+    await xvfb?.stop();
+  }
+}
+
+main().then(
+  () => process.exit(0),
+  (e) => {
+    console.error(e instanceof Error ? e.stack ?? e.message : e);
+    process.exit(1);
+  },
+);
