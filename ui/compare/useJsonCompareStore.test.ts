@@ -47,6 +47,23 @@ describe('jsonCompare store', () => {
     expect(((await storage.get('vaq_json_compare')) as { right: { data: number } }).right.data).toBe(42);
   });
 
+  it('keeps a document that storage refuses (too large) for this session and says so in the console', async () => {
+    const { store, storage } = setup({ vaq_json_compare: { left: slot('kept'), right: null } });
+    await store.load();
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const set = vi.spyOn(storage, 'set').mockRejectedValueOnce(new DOMException('full', 'QuotaExceededError'));
+    await expect(store.setFromManual('right', { big: 'x' })).resolves.toBeUndefined();
+    expect(store.right).toMatchObject({ data: { big: 'x' } });
+    expect(warn).toHaveBeenCalledWith(expect.stringContaining('[compare]'), expect.anything());
+    // The next write that succeeds stores what is shown, including the slot that was not kept.
+    set.mockRestore();
+    await store.setFromManual('left', 1);
+    expect(store.right).toMatchObject({ data: { big: 'x' } });
+    const stored = (await storage.get('vaq_json_compare')) as { left: { data: number }; right: { data: unknown } };
+    expect([stored.left.data, stored.right.data]).toEqual([1, { big: 'x' }]);
+    warn.mockRestore();
+  });
+
   it.each([
     ['object form', { left: slot('a'), right: slot('b') }, ['a', 'b']],
     ['older list form', [slot('a'), slot('b'), slot('c')], ['a', 'b']],

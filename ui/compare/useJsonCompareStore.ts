@@ -48,8 +48,11 @@ export const useJsonCompareStore = defineStore('jsonCompare', () => {
   const loading = ref(false);
 
   const canCompare = computed(() => left.value !== null && right.value !== null);
+  // Once the slots are known here they are the truth: a slot whose write failed stays in use.
+  let known = false;
 
   function take(slots: StoredCompareSlots) {
+    known = true;
     left.value = slots.left;
     right.value = slots.right;
   }
@@ -64,9 +67,15 @@ export const useJsonCompareStore = defineStore('jsonCompare', () => {
   }
 
   async function writeSide(side: CompareSide, slot: CompareSlot | null) {
-    const stored = await readStored();
-    const next: StoredCompareSlots = { ...stored, [side]: slot };
-    await getPlatformContext().storage.set(STORAGE_KEYS.jsonCompare, next);
+    const current: StoredCompareSlots = known ? { left: left.value, right: right.value } : await readStored();
+    const next: StoredCompareSlots = { ...current, [side]: slot };
+    try {
+      await getPlatformContext().storage.set(STORAGE_KEYS.jsonCompare, next);
+    } catch (err) {
+      // Storage is limited (a few MB): a very large document is compared now but not kept
+      // for the next start, rather than being dropped without a word.
+      console.warn('[compare] slots could not be stored; they are kept until the app closes', err);
+    }
     take(next);
   }
 
