@@ -268,14 +268,24 @@ describe('saved servers tree', () => {
     assert.equal(await browser.$('[data-testid="servers-toggle"]').getAttribute('aria-label'), 'Prod / Local');
 
     // Reorder inside Prod: Local before EU, dropped on the upper half of EU's row in the group's list.
-    await openMenu(browser);
-    await browser.$(`[data-testid="server-group-${byName.Prod}"]`).moveTo();
     const list = `[data-parent-group-id="${byName.Prod}"]`;
-    // Without a hovering pointer the group opens inline on a tap instead of in a flyout.
-    if (!(await browser.$(list).isExisting())) await browser.$(`[data-testid="server-group-${byName.Prod}"] .server-group__name`).click();
-    await browser.$(`${list} [data-entry-id="${byName.EU}"]`).waitForExist({ timeout: 5000 });
-    await dragAndDrop(browser, `${list} [data-entry-id="${byName.Local}"] [data-testid="drag-handle"]`, `${list} [data-entry-id="${byName.EU}"]`, 'top');
-    await waitFor('reordered', async () => (await saved(browser)).map((e) => e.name).join() === 'Prod,Local,EU');
+    const reorder = async () => {
+      await openMenu(browser);
+      await browser.$(`[data-testid="server-group-${byName.Prod}"]`).moveTo();
+      // Without a hovering pointer the group opens inline on a tap instead of in a flyout.
+      if (!(await browser.$(list).isExisting())) await browser.$(`[data-testid="server-group-${byName.Prod}"] .server-group__name`).click();
+      await browser.$(`${list} [data-entry-id="${byName.EU}"]`).waitForExist({ timeout: 5000 });
+      await dragAndDrop(browser, `${list} [data-entry-id="${byName.Local}"] [data-testid="drag-handle"]`, `${list} [data-entry-id="${byName.EU}"]`, 'top');
+    };
+    const reordered = async () => (await saved(browser)).map((e) => e.name).join() === 'Prod,Local,EU';
+    await reorder();
+    // On a loaded machine the hover flyout can close between opening and the synthetic drag
+    // (its close delay is short); one more drag from a freshly opened menu settles that.
+    if (!(await waitFor('reordered', reordered, 5000).then(() => true, () => false))) {
+      await browser.keys('Escape');
+      await reorder();
+      await waitFor('reordered', reordered);
+    }
 
     // Deleting the group asks first, then removes everything inside it.
     await openMenu(browser);
