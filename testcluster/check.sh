@@ -45,6 +45,9 @@ expect "health is yellow (unassignable replicas)" 200 '"status":"yellow".*"unass
 expect "_cat/shards lists UNASSIGNED replicas" 200 'logs-app1rUNASSIGNED' \
   "$ZT_OS_URL/_cat/shards/logs-app?h=index,shard,prirep,state&s=shard,prirep"
 expect "products holds 60 documents" 200 '"count":60' "$ZT_OS_URL/products/_count"
+expect "notes holds 3 documents" 200 '"count":3' "$ZT_OS_URL/notes/_count"
+expect "notes keep non-ASCII text and quotes" 200 '"title":"Café\\"ZumLöwen\\",Zürich"' \
+  "$ZT_OS_URL/notes/_doc/n1"
 expect "alias catalog -> products" 200 '"products":\{"aliases":\{"catalog"' "$ZT_OS_URL/_alias/catalog"
 expect "alias orders spans two indexes" 200 'orders-2024\.01.*orders-2024\.02|orders-2024\.02.*orders-2024\.01' \
   "$ZT_OS_URL/_alias/orders"

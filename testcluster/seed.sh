@@ -138,6 +138,31 @@ seed_one() {
 
   # empty: no documents, no alias, dynamic mapping
   call PUT /empty '{"settings": {"number_of_shards": 1, "number_of_replicas": 0}}'
+
+  seed_notes
+}
+
+# notes: three documents whose values need care when exported: commas, double quotes, a line
+# break, non-ASCII text, a list, a list of objects, an empty object and missing fields. Only `rank`
+# and a few fields are mapped; the rest lives in _source as written.
+seed_notes() {
+  call PUT /notes '{
+    "settings": {"number_of_shards": 1, "number_of_replicas": 0},
+    "mappings": {"dynamic": false, "properties": {
+      "rank": {"type": "integer"},
+      "title": {"type": "text", "fields": {"raw": {"type": "keyword"}}},
+      "tags": {"type": "keyword"},
+      "stars": {"type": "float"},
+      "place": {"properties": {"city": {"type": "keyword"}, "country": {"type": "keyword"}}}
+    }}
+  }'
+  bulk notes '{"index":{"_id":"n1"}}
+{"rank":1,"title":"Café \"Zum Löwen\", Zürich","note":"first line\nsecond line","tags":["café","bar"],"stars":4.5,"place":{"city":"Zürich","country":"CH"}}
+{"index":{"_id":"n2"}}
+{"rank":2,"title":"東京の夜","tags":[],"stars":3,"place":{"city":"東京"},"links":[{"rel":"home","href":"https://example.com/a?b=1"}]}
+{"index":{"_id":"n3"}}
+{"rank":3,"title":"plain, with comma","extra":{}}
+'
 }
 
 seed_three() {
