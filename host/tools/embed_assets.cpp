@@ -1,9 +1,10 @@
 // Build tool: compresses every file of a folder with Brotli and writes a C++ source file with a
 // table of EmbeddedFile entries.
 //
-//   embed_assets <input folder> <output .cpp> <namespace> <function name>
+//   embed_assets <input folder> <output .cpp> <namespace> <function name> [--exclude <folder>]...
 //
-// The generated function returns std::span<const zentavo::EmbeddedFile>.
+// The generated function returns std::span<const zentavo::EmbeddedFile>. Each --exclude names a
+// folder relative to the input folder (e.g. __test__) whose files are left out of the table.
 #include <brotli/encode.h>
 
 #include <algorithm>
@@ -40,12 +41,32 @@ std::string escapePath(const std::string& path) {
   return out;
 }
 
+// True when `rel` (a generic relative path) lies inside one of the excluded folders.
+bool isExcluded(const std::string& rel, const std::vector<std::string>& excluded) {
+  return std::any_of(excluded.begin(), excluded.end(), [&rel](const std::string& folder) {
+    return rel.size() > folder.size() && rel.compare(0, folder.size(), folder) == 0 && rel[folder.size()] == '/';
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::cerr << "usage: embed_assets <input folder> <output .cpp> <namespace> <function>\n";
+  const char* usage =
+      "usage: embed_assets <input folder> <output .cpp> <namespace> <function> [--exclude <folder>]...\n";
+  if (argc < 5) {
+    std::cerr << usage;
     return 2;
+  }
+  std::vector<std::string> excluded;
+  for (int i = 5; i < argc; i += 2) {
+    std::string folder = i + 1 < argc ? fs::path(argv[i + 1]).lexically_normal().generic_string() : "";
+    while (!folder.empty() && folder.back() == '/') folder.pop_back();
+    if (std::string(argv[i]) != "--exclude" || folder.empty() || folder == "." || folder.starts_with("/") ||
+        folder.starts_with("..")) {
+      std::cerr << usage;
+      return 2;
+    }
+    excluded.push_back(folder);
   }
   const fs::path root = argv[1];
   const fs::path outPath = argv[2];
@@ -58,8 +79,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::vector<fs::path> files;
+  std::size_t skipped = 0;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file()) files.push_back(entry.path());
+    if (!entry.is_regular_file()) continue;
+    if (isExcluded(fs::relative(entry.path(), root).generic_string(), excluded)) {
+      ++skipped;
+      continue;
+    }
+    files.push_back(entry.path());
   }
   std::sort(files.begin(), files.end());
 
@@ -111,6 +138,8 @@ int main(int argc, char** argv) {
     }
   }
   fs::rename(tmp, outPath);
-  std::cout << "embed_assets: " << files.size() << " files, " << totalCompressed << " bytes compressed\n";
+  std::cout << "embed_assets: " << files.size() << " files, " << totalCompressed << " bytes compressed";
+  if (skipped > 0) std::cout << ", " << skipped << " excluded";
+  std::cout << "\n";
   return 0;
 }
