@@ -1,6 +1,7 @@
 // The results viewer in the real app: a real search against the one-node cluster, shown through
 // the test build's results page, switched to the table, downloaded as CSV into Downloads through
-// the file-name prompt, and read back byte for byte. The release build carries no test page.
+// the file-name prompt, and read back byte for byte; "Copy as text" read back from the clipboard.
+// The release build carries no test page.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -37,6 +38,28 @@ const CSV_TWO_HIDDEN =
     '"n3","","{}","","","3","","","plain, with comma"',
   ].join('\n');
 
+// "Copy as text" in the documents view with the columns note and title: one box per hit, line
+// breaks turned into spaces, widths per box counted in UTF-16 code units.
+const DOCUMENTS_TEXT = [
+  'n1',
+  '+-------+--------------------------+',
+  '| note  | first line second line   |',
+  '| title | Café "Zum Löwen", Zürich |',
+  '+-------+--------------------------+',
+  '',
+  'n2',
+  '+-------+------+',
+  '| note  |      |',
+  '| title | 東京の夜 |',
+  '+-------+------+',
+  '',
+  'n3',
+  '+-------+-------------------+',
+  '| note  |                   |',
+  '| title | plain, with comma |',
+  '+-------+-------------------+',
+].join('\n');
+
 const PROPOSED_NAME = /^elasticsearch-hits-(\d{4})-(\d{2})-(\d{2})-(\d{2})-(\d{2})-(\d{2})\.csv$/;
 
 function testPageUrl(host: string, request: { path: string; body?: string }): string {
@@ -61,13 +84,13 @@ async function openResults(app: App, url: string): Promise<void> {
   assert.equal(error, '');
 }
 
-async function chooseTableView(browser: Browser): Promise<void> {
-  await browser.$('.results-viewer__view[data-view="table"]').click();
-  await browser.$('.hits-table__grid').waitForDisplayed({ timeout: 5000 });
+async function chooseView(browser: Browser, view: 'table' | 'documents'): Promise<void> {
+  await browser.$(`.results-viewer__view[data-view="${view}"]`).click();
+  await browser.$('.hits-table').waitForDisplayed({ timeout: 5000 });
 }
 
-/** Unticks the named columns in the table's column picker. */
-async function hideColumns(browser: Browser, columns: readonly string[]): Promise<void> {
+/** Ticks or unticks the named columns in the table's column picker. */
+async function toggleColumns(browser: Browser, columns: readonly string[]): Promise<void> {
   if (columns.length === 0) return;
   await browser.$('.hits-table__columns').click();
   for (const column of columns) {
@@ -106,7 +129,7 @@ function assertSameBytes(file: string, expected: string): void {
   assert.ok(bytes.equals(Buffer.from(expected, 'utf8')), 'byte for byte');
 }
 
-describe('results viewer: Download CSV into Downloads', { skip: needClusters('ZT_OS_URL') }, () => {
+describe('results viewer in the app: Download CSV and Copy as text', { skip: needClusters('ZT_OS_URL') }, () => {
   let app: App;
   before(async () => {
     app = await launchApp({ env: { TZ: TIME_ZONE } });
@@ -133,8 +156,8 @@ describe('results viewer: Download CSV into Downloads', { skip: needClusters('ZT
       for (const file of downloads(app)) fs.rmSync(path.join(app.downloadsDir, file));
       await openResults(app, testPageUrl(process.env.ZT_OS_URL!, SEARCH));
       assert.equal(await browser.execute('return new Date().getTimezoneOffset()'), TIME_ZONE_OFFSET_MINUTES, 'the app runs in the test time zone');
-      await chooseTableView(browser);
-      await hideColumns(browser, hide);
+      await chooseView(browser, 'table');
+      await toggleColumns(browser, hide);
       const headers = (await browser.execute(
         `return [...document.querySelectorAll('.hits-table__grid thead th')].map((th) => th.textContent.trim());`,
       )) as string[];
@@ -165,6 +188,29 @@ describe('results viewer: Download CSV into Downloads', { skip: needClusters('ZT
       assertSameBytes(path.join(app.downloadsDir, file), expected);
     });
   }
+
+  test('Copy as text in the documents view puts the visible columns on the clipboard', async () => {
+    const { browser } = app;
+    await openResults(app, testPageUrl(process.env.ZT_OS_URL!, SEARCH));
+    await chooseView(browser, 'documents');
+    await browser.$('.hits-table__clear').click();
+    await toggleColumns(browser, ['note', 'title']);
+    await browser.$('.hits-table__copy').click();
+    await waitFor('the copy to be confirmed', async () => (await browser.$('.hits-table__copy').getText()) === 'Copied', 5000);
+    // The system clipboard is read back from the page; reading needs a real click.
+    await browser.execute(`window.__clipboard = null;
+      document.addEventListener('click', () => {
+        navigator.clipboard.readText().then((text) => { window.__clipboard = { text }; }, (e) => { window.__clipboard = { failed: String(e) }; });
+      }, { once: true, capture: true });`);
+    await browser.$('.results-viewer__time').click();
+    const read = await waitFor(
+      'the clipboard to be read',
+      async () => ((await browser.execute('return window.__clipboard')) as { text?: string; failed?: string } | null) ?? undefined,
+      5000,
+    );
+    assert.equal(read.failed, undefined);
+    assert.equal(read.text, DOCUMENTS_TEXT);
+  });
 });
 
 describe('the results test page is only in the test build', () => {
