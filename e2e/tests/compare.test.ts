@@ -316,7 +316,7 @@ describe('comparing two hits from a real cluster', () => {
 
 const HOSTILE_INDEX = 'zt-e2e-hostile';
 const HOSTILE_ID = '<img src=x onerror="window.__zt_pwned=\'id\'">';
-const CONTROL_TEXT = 'tab\there, line\nbreak, bell\u0007, escape\u001b[31m, del\u007f, separators\u2028\u2029, end';
+const CONTROL_TEXT = 'tab\there, line\nbreak, carriage\rreturn, crlf\r\n, nul\u0000, bell\u0007, escape\u001b[31m, del\u007f, separators\u2028\u2029, end';
 /** A document someone else wrote into the cluster. */
 const HOSTILE_SOURCE = {
   '<script>window.__zt_pwned = "key-script"</script>': '<img src=x onerror="window.__zt_pwned=\'value-img\'">',
@@ -430,7 +430,8 @@ describe('documents written by others', () => {
 
     const left = await shownTexts(browser, 'left');
     const right = await shownTexts(browser, 'right');
-    const q = (text: string) => `"${text}"`;
+    // A NUL cannot live in a page's text: the tree shows it as U+FFFD rather than dropping it.
+    const q = (text: string) => `"${text.replace(/\u0000/g, '\uFFFD')}"`;
     for (const key of [...Object.keys(HOSTILE_SOURCE), '"quoted" & <key> \'x\'', '__proto__', 'constructor', 'polluted']) {
       assert.ok(left.keys.includes(q(key)), `A shows the key ${JSON.stringify(key)}: ${JSON.stringify(left.keys)}`);
     }

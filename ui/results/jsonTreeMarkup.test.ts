@@ -115,6 +115,14 @@ describe('renderJsonTreeMarkup: hostile input', () => {
     expect(strings).toContain('"<iframe>"');
   });
 
+  it.each([
+    ['a CR alone and in CR LF stays a CR', { v: 'a\rb\r\nc' }, 'a&#13;b&#13;\nc'],
+    ['a NUL shows as a replacement character instead of vanishing', { v: 'a\u0000b' }, 'a&#0;b'],
+    ['a key holding both', { 'k\r\u0000': 1 }, 'k&#13;&#0;'],
+  ])('%s', (_name, data, expected) => {
+    expect(renderJsonTreeMarkup(data)).toContain(expected);
+  });
+
   it('escapes the parse-error message', () => {
     const root = mount('<img src=x onerror=alert(1)>');
     expect(root.querySelector('img')).toBeNull();

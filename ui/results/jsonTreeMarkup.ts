@@ -23,9 +23,12 @@ export interface JsonTreeOptions {
 /** Path of a value that stands alone at the top, when it is not an object or list. */
 export const ROOT_SCALAR_PATH = '(root)';
 
-const ESCAPE_TEST = /[&<>"]/;
-const ESCAPE_ALL = /[&<>"]/g;
-const ESCAPES: Record<string, string> = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' };
+// Besides the markup characters, CR and NUL go in as character references: the HTML parser would
+// turn a CR into LF and silently drop a NUL. A referenced CR stays a CR; a referenced NUL becomes
+// U+FFFD, so the character at least shows instead of vanishing.
+const ESCAPE_TEST = /[&<>"\r\0]/;
+const ESCAPE_ALL = /[&<>"\r\0]/g;
+const ESCAPES: Record<string, string> = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', '\r': '&#13;', '\0': '&#0;' };
 
 export function escapeMarkup(text: string): string {
   return ESCAPE_TEST.test(text) ? text.replace(ESCAPE_ALL, (ch) => ESCAPES[ch]) : text;
