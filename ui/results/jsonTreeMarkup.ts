@@ -10,6 +10,7 @@
 // parallel lists instead of an object per level; and when no highlights, path filter or peer
 // values are given a separate loop runs that never builds a path.
 import { HIGHLIGHT_CLASS, markStringDiff, type HighlightKind } from './highlight';
+import { initialFoldDepth } from './initialFoldDepth';
 
 export type PathMapInput<V> = ReadonlyMap<string, V> | Readonly<Record<string, V>>;
 export type PathSetInput = ReadonlySet<string> | readonly string[];
@@ -111,7 +112,9 @@ function highlightClass(kinds: ReadonlyMap<string, HighlightKind> | null, path: 
 
 const LEAF_ITEM = '<li>';
 const BRANCH_ITEM = '<li class="json-branch">';
+const FOLDED_BRANCH_ITEM = '<li class="json-branch is-collapsed">';
 const TOGGLE = '<span class="json-toggle" role="button" aria-expanded="true"></span>';
+const FOLDED_TOGGLE = '<span class="json-toggle" role="button" aria-expanded="false"></span>';
 const OPEN_OBJECT = '<span class="json-bracket">{</span><ul class="json-object">';
 const OPEN_ARRAY = '<span class="json-bracket">[</span><ul class="json-array">';
 const CLOSE_OBJECT = '</ul><span class="json-close">}</span>';
@@ -161,6 +164,8 @@ interface ItemStarts {
   value: string;
   object: string;
   array: string;
+  foldedObject: string;
+  foldedArray: string;
 }
 
 function itemStarts(key: string): ItemStarts {
@@ -171,6 +176,8 @@ function itemStarts(key: string): ItemStarts {
     value: flat(LEAF_ITEM, key, VALUE_OPEN),
     object: flat(BRANCH_ITEM, TOGGLE, key, OPEN_OBJECT),
     array: flat(BRANCH_ITEM, TOGGLE, key, OPEN_ARRAY),
+    foldedObject: flat(FOLDED_BRANCH_ITEM, FOLDED_TOGGLE, key, OPEN_OBJECT),
+    foldedArray: flat(FOLDED_BRANCH_ITEM, FOLDED_TOGGLE, key, OPEN_ARRAY),
   };
 }
 
@@ -351,8 +358,9 @@ export function renderJsonTreeMarkup(data: unknown, options: JsonTreeOptions = {
   const sink = new MarkupSink();
   sink.add('<ul class="json-tree"><li class="json-branch json-root' + (rootClass ? ' ' + rootClass : '') + '">');
   sink.add(rootIsArray ? OPEN_ARRAY : OPEN_OBJECT);
-  if (kinds === null && peers === null && filter === null) plainChildren(sink, root, rootNames);
-  else markedChildren(sink, root, rootNames, kinds, peers, filter);
+  const foldDepth = initialFoldDepth(root, filter);
+  if (kinds === null && peers === null && filter === null) plainChildren(sink, root, rootNames, foldDepth);
+  else markedChildren(sink, root, rootNames, kinds, peers, filter, foldDepth);
   sink.add(rootIsArray ? CLOSE_ARRAY : CLOSE_OBJECT);
   sink.add('</li></ul>');
   return sink.finish();
@@ -370,8 +378,11 @@ function changedPeerText(
   return typeof peer === 'string' && peer !== value ? peer : null;
 }
 
-/** Items of the root's descendants when nothing is highlighted, filtered or marked: no paths. */
-function plainChildren(sink: MarkupSink, root: Container, rootNames: string[] | null): void {
+/**
+ * Items of the root's descendants when nothing is highlighted, filtered or marked: no paths.
+ * Branches at `foldDepth` (1 for the root's children; 0 for none) start folded.
+ */
+function plainChildren(sink: MarkupSink, root: Container, rootNames: string[] | null, foldDepth: number): void {
   const startsOf = memberStartsCache();
   const stack = new Stack();
   stack.push(root, rootNames, null, rootNames ? rootNames.length : (root as unknown[]).length, '', true);
@@ -407,7 +418,8 @@ function plainChildren(sink: MarkupSink, root: Container, rootNames: string[] | 
       const childNames = isArray ? null : Object.keys(value);
       const childCount = isArray ? (value as unknown[]).length : childNames!.length;
       if (childCount > 0) {
-        sink.add(isArray ? starts.array : starts.object);
+        if (d + 1 === foldDepth) sink.add(isArray ? starts.foldedArray : starts.foldedObject);
+        else sink.add(isArray ? starts.array : starts.object);
         stack.push(value, childNames, null, childCount, '', last);
         continue;
       }
@@ -424,6 +436,7 @@ function markedChildren(
   kinds: ReadonlyMap<string, HighlightKind> | null,
   peers: ReadonlyMap<string, unknown> | null,
   filter: Set<string> | null,
+  foldDepth: number,
 ): void {
   const startsOf = memberStartsCache();
   const stack = new Stack();
@@ -476,8 +489,10 @@ function markedChildren(
       const isArray = Array.isArray(value);
       const childNames = isArray ? null : Object.keys(value);
       if ((isArray ? (value as unknown[]).length : childNames!.length) > 0) {
-        sink.add(cls ? '<li class="json-branch ' + cls + '">' : BRANCH_ITEM);
-        sink.add(TOGGLE + key);
+        const folded = d + 1 === foldDepth;
+        if (cls) sink.add('<li class="json-branch ' + (folded ? 'is-collapsed ' : '') + cls + '">');
+        else sink.add(folded ? FOLDED_BRANCH_ITEM : BRANCH_ITEM);
+        sink.add((folded ? FOLDED_TOGGLE : TOGGLE) + key);
         sink.add(isArray ? OPEN_ARRAY : OPEN_OBJECT);
         pushFrame(value, childNames, path, last);
         continue;
