@@ -4,7 +4,9 @@
 // never passes or fails.
 //   cd e2e && node --import tsx ../bench/ui-app/tree-in-app.ts [--runs N] [--mb N] [--folds N] [--limit SECONDS]
 import fs from 'node:fs/promises';
-import { APP_BINARY, launchApp, waitFor, type App, type Browser } from '../../e2e/lib/index.js';
+import { createRequire } from 'node:module';
+import path from 'node:path';
+import { APP_BINARY, REPO_ROOT, launchApp, waitFor, type App, type Browser } from '../../e2e/lib/index.js';
 import { startXvfb } from '../../e2e/lib/display.js';
 import type { ManagedProcess } from '../../e2e/lib/processes.js';
 
@@ -21,6 +23,13 @@ const FOLDS = option('--folds', 10);
 // How long one sample may keep the page busy before the run gives up on it.
 const LIMIT_MS = option('--limit', 180) * 1000;
 const FRAME_MS = 1000 / 60;
+// Only the markup against stringify: no painted tree, no folding (a 10 MB tree takes minutes to lay out).
+const MARKUP_ONLY = args.includes('--markup-only');
+// Fold the last hits (nothing below them moves) instead of the first.
+const FOLD_FROM_END = args.includes('--fold-last');
+// Extra style rules put into the page before measuring, to try a change without a rebuild.
+const cssIndex = args.indexOf('--css');
+const EXTRA_CSS = cssIndex >= 0 ? args[cssIndex + 1] ?? '' : '';
 
 const median = (values: number[]) => {
   const sorted = [...values].sort((a, b) => a - b);
@@ -137,6 +146,27 @@ async function inPage<T>(browser: Browser, body: string, ...values: unknown[]): 
   return result.value as T;
 }
 
+/** The part of esbuild's interface used here. */
+interface EsbuildApi {
+  build(options: Record<string, unknown>): Promise<{ outputFiles: { text: string }[] }>;
+}
+
+/** Puts the tree's markup builder into the page as `window.__ztTreeMarkup`. */
+async function injectMarkupBuilder(browser: Browser): Promise<void> {
+  // esbuild comes with the end-to-end tools (tsx runs on it).
+  const { build } = createRequire(path.join(REPO_ROOT, 'e2e', 'package.json'))('esbuild') as EsbuildApi;
+  const bundled = await build({
+    entryPoints: [path.join(REPO_ROOT, 'ui', 'results', 'jsonTreeMarkup.ts')],
+    bundle: true,
+    write: false,
+    minify: true,
+    format: 'iife',
+    globalName: '__ztTreeMarkup',
+    target: 'es2022',
+  });
+  await browser.execute(`${bundled.outputFiles[0].text}; window.__ztTreeMarkup = __ztTreeMarkup;`);
+}
+
 /** Hands the reply's text to the page in pieces and parses it there. */
 async function sendReply(browser: Browser, text: string): Promise<{ hits: number }> {
   await browser.execute('window.__ztBench = { parts: [], done: null };');
@@ -212,6 +242,15 @@ const TREE_SAMPLE = `
   const items = document.querySelectorAll(LEFT + ' .json-tree li').length;
   return { update: updated - started, painted: f.painted - started, twoRafs: f.secondRaf - started, items };`;
 
+// The tree's markup builder on its own (the same module the view uses, bundled and minified the
+// way the app's build does), on the same value in the same page.
+const MARKUP_SAMPLE = `
+  await settle();
+  const started = performance.now();
+  const markup = window.__ztTreeMarkup.renderJsonTreeMarkup(bench.value);
+  const ms = performance.now() - started;
+  return { ms, chars: markup.length };`;
+
 const STRINGIFY_SAMPLE = `
   await settle();
   const started = performance.now();
@@ -246,6 +285,8 @@ const PRE_SAMPLE = `
   return { painted: f.painted - started, show: f.painted - made, height };`;
 
 interface FoldSample {
+  /** The click's own work: the fold handler switching the class (synchronous). */
+  handler: number;
   /** Click (at the start of a frame) → that frame's rendering update done. */
   painted: number;
   /** The frame of the click → the next animation frame (one frame when nothing was dropped). */
@@ -260,17 +301,20 @@ const FOLD_SAMPLE = `
     .find((li) => li.querySelector(':scope > .json-key')?.textContent === '"hits"');
   const inner = [...outer.querySelectorAll(':scope > ul > li.json-branch')]
     .find((li) => li.querySelector(':scope > .json-key')?.textContent === '"hits"');
-  const hit = inner.querySelectorAll(':scope > ul > li')[args[0]];
+  const hits = inner.querySelectorAll(':scope > ul > li');
+  const hit = hits[args[0] >= 0 ? args[0] : hits.length + args[0]];
+  hit.scrollIntoView({ block: 'nearest' });
   const toggle = hit.querySelector(':scope > .json-toggle');
   await settle();
   const before = hit.classList.contains('is-collapsed');
   const result = await new Promise((resolve) => requestAnimationFrame((frame) => {
     const clicked = performance.now();
     toggle.click();
+    const handler = performance.now() - clicked;
     const channel = new MessageChannel();
     channel.port1.onmessage = () => {
       const painted = performance.now();
-      requestAnimationFrame((next) => resolve({ painted: painted - clicked, frameGap: next - frame }));
+      requestAnimationFrame((next) => resolve({ handler, painted: painted - clicked, frameGap: next - frame }));
     };
     channel.port2.postMessage(0);
   }));
@@ -291,6 +335,31 @@ const IDLE_FRAMES = `
 // ---------------------------------------------------------------------------------------------
 
 /** Returns whether the tree was shown, so that it can be folded. */
+/**
+ * The markup builder against JSON.stringify, in turn in each round (round 0 warms up), both on
+ * the parsed value in the page: both produce a text for every node of the value.
+ */
+async function markupBench(browser: Browser, mb: number, hits: number): Promise<void> {
+  await injectMarkupBuilder(browser);
+  const markup: number[] = [];
+  const stringify: number[] = [];
+  let chars = { markup: 0, pretty: 0 };
+  for (let round = 0; round <= RUNS; round++) {
+    const s = await inPage<{ ms: number; chars: number }>(browser, STRINGIFY_SAMPLE);
+    const k = await inPage<{ ms: number; chars: number }>(browser, MARKUP_SAMPLE);
+    process.stderr.write(`  ${round === 0 ? 'warm-up' : `round ${round}/${RUNS}`}: stringify ${fmt(s.ms)} ms, markup ${fmt(k.ms)} ms\n`);
+    chars = { markup: k.chars, pretty: s.chars };
+    if (round === 0) continue;
+    stringify.push(s.ms);
+    markup.push(k.ms);
+  }
+  const perRound = median(markup.map((k, i) => k / stringify[i])).toFixed(2) + '×';
+  console.log(`tree markup of a ${fmt(mb, 1)} MB search reply (${hits} hits) in the app's page (median of ${RUNS})`);
+  console.log(`  renderJsonTreeMarkup(value)         ${fmt(median(markup))} ms   (${fmt(chars.markup / 1e6, 1)} M characters)`);
+  console.log(`  JSON.stringify(value, null, 2)      ${fmt(median(stringify))} ms   (${fmt(chars.pretty / 1e6, 1)} M characters)`);
+  console.log(`  markup / stringify   ${ratio(median(markup), median(stringify))} (per-round median ${perRound}; target ≤ 4×)`);
+}
+
 async function treeBench(app: App): Promise<boolean> {
   const { browser } = app;
   const reply = searchReply(MB * 1000 * 1000);
@@ -299,6 +368,9 @@ async function treeBench(app: App): Promise<boolean> {
   await openCompare(browser);
   const sent = await sendReply(browser, reply.text);
   if (sent.hits !== reply.hits) throw new Error(`the page parsed ${sent.hits} hits of ${reply.hits}`);
+
+  await markupBench(browser, mb, reply.hits);
+  if (MARKUP_ONLY) return false;
 
   const first = await firstSet(browser);
   const firstLine = first.error
@@ -382,25 +454,55 @@ async function treeBench(app: App): Promise<boolean> {
   return true;
 }
 
+interface FoldRun {
+  painted: number[];
+  gaps: number[];
+  handler: number[];
+}
+
+async function foldRun(browser: Browser, label: string): Promise<FoldRun> {
+  const run: FoldRun = { painted: [], gaps: [], handler: [] };
+  for (let i = 0; i < FOLDS; i++) {
+    // Fold, then unfold, the first hits in turn (in view, with every later hit below them).
+    const which = Math.floor(i / 2) % 5;
+    const sample = await inPage<FoldSample>(browser, FOLD_SAMPLE, FOLD_FROM_END ? -1 - which : which);
+    run.painted.push(sample.painted);
+    run.gaps.push(sample.frameGap);
+    run.handler.push(sample.handler);
+    process.stderr.write(`  ${label}: ${sample.collapsed ? 'fold  ' : 'unfold'} hit ${which}: handler ${fmt(sample.handler, 2)} ms, painted ${fmt(sample.painted, 1)} ms, frame gap ${fmt(sample.frameGap, 1)} ms\n`);
+  }
+  return run;
+}
+
+/**
+ * Folds and unfolds hits of the large tree, then the same in a tree of the first ten hits of the
+ * same reply: the small tree is what one visible change costs the engine on this display.
+ */
 async function foldBench(app: App): Promise<void> {
   const { browser } = app;
   await inPage(browser, `compare.left = bench.slot; await settle();`);
   const idle = await inPage<number[]>(browser, IDLE_FRAMES);
-  const folds: FoldSample[] = [];
-  for (let i = 0; i < FOLDS; i++) {
-    // Fold, then unfold, the first hits in turn (in view, with every later hit below them).
-    const sample = await inPage<FoldSample>(browser, FOLD_SAMPLE, Math.floor(i / 2) % 5);
-    folds.push(sample);
-    process.stderr.write(`  ${sample.collapsed ? 'fold  ' : 'unfold'} hit ${Math.floor(i / 2) % 5}: painted ${fmt(sample.painted, 1)} ms, frame gap ${fmt(sample.frameGap, 1)} ms\n`);
-  }
-  const painted = folds.map((f) => f.painted);
-  const gaps = folds.map((f) => f.frameGap);
+  const large = await foldRun(browser, 'large');
+  await inPage(
+    browser,
+    `const value = bench.slot.data;
+     compare.left = { ...bench.slot, id: bench.slot.id + '-small', data: { ...value, hits: { ...value.hits, hits: value.hits.hits.slice(0, 10) } } };
+     await settle();`,
+  );
+  const small = await foldRun(browser, 'small');
   const idleFrame = median(idle);
-  const over = painted.filter((ms) => ms >= FRAME_MS).length;
-  const dropped = gaps.filter((ms) => ms > idleFrame * 1.5).length;
-  console.log(`folding one top-level hit of that tree (${FOLDS} folds and unfolds; idle frame ${fmt(idleFrame, 1)} ms)`);
-  console.log(`  click → frame painted   median ${fmt(median(painted), 1)} ms, max ${fmt(Math.max(...painted), 1)} ms: ${over === 0 ? 'every one under one frame (16.7 ms)' : `${over} of ${FOLDS} at or over one frame (16.7 ms)`}`);
-  console.log(`  two rAFs (click's frame → next)   median ${fmt(median(gaps), 1)} ms, max ${fmt(Math.max(...gaps), 1)} ms: ${dropped === 0 ? 'no frame dropped' : `${dropped} of ${FOLDS} dropped a frame`}`);
+  const line = (name: string, run: FoldRun) => {
+    const over = run.painted.filter((ms) => ms >= FRAME_MS).length;
+    const dropped = run.gaps.filter((ms) => ms > idleFrame * 1.5).length;
+    console.log(`  ${name}`);
+    console.log(`    fold handler (class switch)        median ${fmt(median(run.handler), 2)} ms, max ${fmt(Math.max(...run.handler), 2)} ms`);
+    console.log(`    click → frame painted              median ${fmt(median(run.painted), 1)} ms, max ${fmt(Math.max(...run.painted), 1)} ms: ${over === 0 ? 'every one under one frame' : `${over} of ${FOLDS} at or over one frame (16.7 ms)`}`);
+    console.log(`    two rAFs (click's frame → next)    median ${fmt(median(run.gaps), 1)} ms: ${dropped === 0 ? 'no frame dropped' : `${dropped} of ${FOLDS} dropped a frame`}`);
+  };
+  console.log(`folding one hit (${FOLDS} folds and unfolds each; idle frame ${fmt(idleFrame, 1)} ms)`);
+  line('in the large tree', large);
+  line('in a tree of its first 10 hits (the engine\'s cost of one visible change here)', small);
+  console.log(`  large / small, click → painted   ${ratio(median(large.painted), median(small.painted))}`);
 }
 
 async function main() {
@@ -417,8 +519,12 @@ async function main() {
   try {
     app = await launchApp();
     await app.browser.setWindowSize(1400, 900);
+    if (EXTRA_CSS) {
+      await app.browser.execute(`const s = document.createElement('style'); s.textContent = arguments[0]; document.head.append(s);`, EXTRA_CSS);
+      process.stderr.write(`extra style: ${EXTRA_CSS}\n`);
+    }
     if (await treeBench(app)) await foldBench(app);
-    else console.log('folding: skipped, the tree could not be measured');
+    else if (!MARKUP_ONLY) console.log('folding: skipped, the tree could not be measured');
   } finally {
     await app?.close();
     await xvfb?.stop();

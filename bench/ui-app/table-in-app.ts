@@ -1,0 +1,189 @@
+// The results table in the running application: a search reply of 1000 hits with 50 leaf columns,
+// served by a loopback server and shown through the test build's results page. In the same page:
+// building the table's rows, building the same rows as plain text with formatGridText, and the
+// table view's first render (the click on its view button → the frame painted). Prints times and
+// ratios; never passes or fails.
+//   cd e2e && node --import tsx ../bench/ui-app/table-in-app.ts [--hits N] [--runs N]
+import fs from 'node:fs/promises';
+import http from 'node:http';
+import type { AddressInfo } from 'node:net';
+import { createRequire } from 'node:module';
+import path from 'node:path';
+import { APP_BINARY, APP_ORIGIN, REPO_ROOT, launchApp, waitFor, type App, type Browser } from '../../e2e/lib/index.js';
+import { startXvfb } from '../../e2e/lib/display.js';
+import type { ManagedProcess } from '../../e2e/lib/processes.js';
+
+const args = process.argv.slice(2);
+const option = (name: string, fallback: number) => {
+  const i = args.indexOf(name);
+  const value = i >= 0 ? Number(args[i + 1]) : fallback;
+  if (!Number.isInteger(value) || value <= 0) throw new Error(`${name} needs a positive whole number`);
+  return value;
+};
+const HITS = option('--hits', 1000);
+const RUNS = option('--runs', 7);
+// Extra style rules put into the page before measuring, to try a change without a rebuild.
+const cssIndex = args.indexOf('--css');
+const EXTRA_CSS = cssIndex >= 0 ? args[cssIndex + 1] ?? '' : '';
+
+const median = (values: number[]) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const mid = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+};
+const fmt = (n: number, digits = 0) => n.toFixed(digits);
+const ratio = (a: number, b: number) => (b > 0 ? `${(a / b).toFixed(2)}×` : 'n/a');
+
+/** A reply whose hits have 48 source leaves (flat, nested, lists as one cell) plus _id and _score: 50 columns. */
+function searchReply(hits: number): string {
+  const list = Array.from({ length: hits }, (_, i) => {
+    const source: Record<string, unknown> = {};
+    for (let f = 0; f < 40; f++) source[`field_${String(f).padStart(2, '0')}`] = f % 3 === 0 ? i * f : f % 3 === 1 ? `value ${i}-${f}, "quoted"` : i % 2 === 0;
+    source.address = { street: `${i} Main St`, city: ['Lisboa', 'Zürich', 'Osaka'][i % 3], geo: { lat: i / 100, lon: -i / 100 } };
+    source.tags = ['a', 'b', String(i)];
+    source.variants = [{ size: 'M' }, { size: 'L' }];
+    source.note = i % 7 === 0 ? 'line one\nline two' : null;
+    source.updated_at = new Date(Date.UTC(2024, 0, 1) + i * 60000).toISOString();
+    return { _index: 'bench', _id: `doc-${i}`, _score: 1 + (i % 10) / 10, _source: source };
+  });
+  return JSON.stringify({ took: 3, timed_out: false, hits: { total: { value: hits, relation: 'eq' }, max_score: 2, hits: list } });
+}
+
+interface EsbuildApi {
+  build(options: Record<string, unknown>): Promise<{ outputFiles: { text: string }[] }>;
+}
+
+/** Puts the table functions (the module the view uses, bundled and minified) into the page. */
+async function injectTableFunctions(browser: Browser): Promise<void> {
+  // esbuild comes with the end-to-end tools (tsx runs on it).
+  const { build } = createRequire(path.join(REPO_ROOT, 'e2e', 'package.json'))('esbuild') as EsbuildApi;
+  const bundled = await build({
+    entryPoints: [path.join(REPO_ROOT, 'ui', 'results', 'resultsTable.ts')],
+    bundle: true,
+    write: false,
+    minify: true,
+    format: 'iife',
+    globalName: '__ztResultsTable',
+    target: 'es2022',
+  });
+  await browser.execute(`${bundled.outputFiles[0].text}; window.__ztResultsTable = __ztResultsTable;`);
+}
+
+// Resolves after the rendering update of the next frame (an animation-frame callback posts a
+// message, which runs once that frame's style, layout and paint are done).
+const PAGE_HELPERS = `
+  const fns = window.__ztResultsTable;
+  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+  const painted = () => new Promise((resolve) => requestAnimationFrame(() => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => resolve(performance.now());
+    channel.port2.postMessage(0);
+  }));
+  const settle = async () => { await painted(); await sleep(300); await painted(); };`;
+
+async function inPage<T>(browser: Browser, body: string, ...values: unknown[]): Promise<T> {
+  await browser.execute(
+    `${PAGE_HELPERS}
+     const args = arguments;
+     window.__ztDone = null;
+     (async () => { ${body} })().then((value) => { window.__ztDone = { value }; }, (e) => { window.__ztDone = { failure: String(e) + ' ' + String(e && e.stack) }; });`,
+    ...values,
+  );
+  const result = await waitFor('a page script', async () => ((await browser.execute('return window.__ztDone;')) as { value?: T; failure?: string } | null) ?? undefined, 120000, 200);
+  if (result.failure !== undefined) throw new Error(`page script failed: ${result.failure}`);
+  return result.value as T;
+}
+
+const TEXT_SAMPLES = `
+  const hits = window.__ztHits;
+  await settle();
+  let started = performance.now();
+  const columns = fns.columnsFromHits(hits);
+  const rows = fns.buildTableRows(hits, columns);
+  const rowsMs = performance.now() - started;
+  await settle();
+  started = performance.now();
+  const text = fns.formatGridText(hits, columns);
+  const gridMs = performance.now() - started;
+  return { rowsMs, gridMs, columns: columns.length, rows: rows.length, chars: text.length };`;
+
+// From the full reply's view (the table is not mounted there): a click on the table's view button
+// → that frame painted.
+const FIRST_RENDER = `
+  const button = (view) => document.querySelector('.results-viewer__view[data-view="' + view + '"]');
+  button('full').click();
+  await settle();
+  if (document.querySelector('.hits-table')) throw new Error('the table is still shown');
+  await settle();
+  const started = performance.now();
+  button('table').click();
+  const done = await painted();
+  const cells = document.querySelectorAll('.hits-table td').length;
+  return { ms: done - started, cells };`;
+
+async function main() {
+  await fs.access(APP_BINARY).catch(() => {
+    throw new Error(`${APP_BINARY} is missing: run scripts/build.sh test`);
+  });
+  const reply = searchReply(HITS);
+  const server = http.createServer((_req, res) => {
+    res.writeHead(200, { 'content-type': 'application/json' });
+    res.end(reply);
+  });
+  await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const host = `http://127.0.0.1:${(server.address() as AddressInfo).port}`;
+  let xvfb: ManagedProcess | undefined;
+  if (!process.env.ZT_E2E_DISPLAY) {
+    const started = await startXvfb();
+    xvfb = started.process;
+    process.env.ZT_E2E_DISPLAY = started.display;
+  }
+  let app: App | undefined;
+  try {
+    app = await launchApp();
+    const { browser } = app;
+    await browser.setWindowSize(1400, 900);
+    await browser.url(`${APP_ORIGIN}/__test__/results.html?${new URLSearchParams({ host, path: 'bench/_search' })}`);
+    await waitFor('the reply shown', async () => (await browser.execute(`return document.querySelector('[data-state]')?.dataset.state;`)) === 'done', 30000);
+    await injectTableFunctions(browser);
+    if (EXTRA_CSS) {
+      await browser.execute(`const s = document.createElement('style'); s.textContent = arguments[0]; document.head.append(s);`, EXTRA_CSS);
+      process.stderr.write(`extra style: ${EXTRA_CSS}\n`);
+    }
+    await browser.execute('window.__ztHits = JSON.parse(arguments[0]).hits.hits;', reply);
+
+    const rows: number[] = [];
+    const grid: number[] = [];
+    const render: number[] = [];
+    let shape = '';
+    for (let round = 0; round <= RUNS; round++) {
+      const t = await inPage<{ rowsMs: number; gridMs: number; columns: number; rows: number; chars: number }>(browser, TEXT_SAMPLES);
+      const r = await inPage<{ ms: number; cells: number }>(browser, FIRST_RENDER);
+      shape = `${HITS} hits, ${t.columns} source columns plus _id and _score, ${r.cells} cells shown, grid text ${fmt(t.chars / 1e6, 1)} M characters`;
+      process.stderr.write(`  ${round === 0 ? 'warm-up' : `round ${round}/${RUNS}`}: rows ${fmt(t.rowsMs, 1)} ms, formatGridText ${fmt(t.gridMs, 1)} ms, table first render ${fmt(r.ms)} ms\n`);
+      if (round === 0) continue;
+      rows.push(t.rowsMs);
+      grid.push(t.gridMs);
+      render.push(r.ms);
+    }
+    const paired = (a: number[], b: number[]) => median(a.map((x, i) => x / b[i])).toFixed(2) + '×';
+    console.log(`results table in the app's page: ${shape} (median of ${RUNS})`);
+    console.log(`  columnsFromHits + buildTableRows          ${fmt(median(rows), 1)} ms`);
+    console.log(`  formatGridText (the same rows as text)    ${fmt(median(grid), 1)} ms`);
+    console.log(`  table view first render → frame painted   ${fmt(median(render))} ms`);
+    console.log(`  rows / formatGridText           ${ratio(median(rows), median(grid))} (per-round median ${paired(rows, grid)})`);
+    console.log(`  first render / formatGridText   ${ratio(median(render), median(grid))} (per-round median ${paired(render, grid)})`);
+  } finally {
+    await app?.close();
+    await xvfb?.stop();
+    server.close();
+  }
+}
+
+main().then(
+  () => process.exit(0),
+  (e) => {
+    console.error(e instanceof Error ? e.stack ?? e.message : e);
+    process.exit(1);
+  },
+);
