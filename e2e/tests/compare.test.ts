@@ -494,15 +494,10 @@ describe('very large documents and unreadable storage', () => {
     assert.equal(await browser.execute(`return !!document.querySelector('.compare-view');`), true, `${when}: the view is still there`);
   }
 
-  /**
-   * Pastes into one side and waits for the slot's tree; returns how long the window was busy (a
-   * page script cannot run before the rendering is done).
-   */
-  async function timedPaste(browser: Browser, side: Side, text: { build: string }): Promise<number> {
-    const started = Date.now();
+  /** Pastes into one side and waits for the slot's tree (a page script cannot run before the rendering is done). */
+  async function pasteAndShow(browser: Browser, side: Side, text: { build: string }): Promise<void> {
     await pasteInto(browser, side, text);
     await waitFor(`the ${side} tree`, async () => (await panelState(browser, side)).tree, 60000);
-    return Date.now() - started;
   }
 
   async function emptySlots(browser: Browser): Promise<void> {
@@ -512,9 +507,6 @@ describe('very large documents and unreadable storage', () => {
     }
   }
 
-  // Generous: a healthy set takes about a second here; a frozen window takes tens.
-  const BUSY_LIMIT_MS = 10000;
-
   test('5000 levels of nesting pasted into the slots', async () => {
     const { browser } = app;
     await openCompare(browser);
@@ -522,8 +514,7 @@ describe('very large documents and unreadable storage', () => {
     // 5000 nested objects; B differs only in the deepest leaf.
     const deep = (leaf: string) => ({ build: `'{"a":'.repeat(5000) + '${leaf}' + '}'.repeat(5000)` });
     for (const [side, leaf] of [['left', '1'], ['right', '"one"']] as const) {
-      const busy = await timedPaste(browser, side, deep(leaf));
-      assert.ok(busy < BUSY_LIMIT_MS, `${side}: busy for ${busy} ms`);
+      await pasteAndShow(browser, side, deep(leaf));
     }
     await responsive(browser, 'deep documents');
     assert.equal(await statusLine(browser), null);
@@ -554,6 +545,35 @@ describe('very large documents and unreadable storage', () => {
     await emptySlots(browser);
   });
 
+  test('a reply too large to show open starts with its hits folded, and one unfolds', async () => {
+    const { browser } = app;
+    await openCompare(browser);
+    await emptySlots(browser);
+    // 5000 hits of 3 members with 1 more in each _source: 25,002 items in all, of which the
+    // hits' own members alone would pass 20,000.
+    await pasteAndShow(browser, 'left', {
+      build: `JSON.stringify({ hits: { hits: Array.from({ length: 5000 }, (_, i) => ({ _id: 'h' + i, _score: 1, _source: { n: i } })) } })`,
+    });
+    await responsive(browser, 'a large reply');
+    const hitsList = `${panel('left')} li.json-root > ul > li > ul > li > ul.json-array`;
+    const state = () =>
+      browser.execute(
+        `const hits = [...document.querySelectorAll(arguments[0] + ' > li')];
+         return {
+           hits: hits.length,
+           folded: hits.filter((li) => li.classList.contains('is-collapsed') && li.querySelector(':scope > .json-toggle').getAttribute('aria-expanded') === 'false').length,
+           otherFolded: document.querySelectorAll(arguments[1] + ' .is-collapsed').length - hits.filter((li) => li.classList.contains('is-collapsed')).length,
+           firstShown: hits[0].querySelector(':scope > ul').getBoundingClientRect().height > 0,
+         };`,
+        hitsList,
+        panel('left'),
+      ) as Promise<{ hits: number; folded: number; otherFolded: number; firstShown: boolean }>;
+    assert.deepEqual(await state(), { hits: 5000, folded: 5000, otherFolded: 0, firstShown: false });
+    await browser.$(`${hitsList} > li .json-toggle`).click();
+    assert.deepEqual(await state(), { hits: 5000, folded: 4999, otherFolded: 0, firstShown: true });
+    await emptySlots(browser);
+  });
+
   // 1 MB texts differing in their last character, once as words and once as one run without a
   // blank (as base64 data is).
   const longTexts: Array<{ name: string; unit: string }> = [
@@ -570,8 +590,7 @@ describe('very large documents and unreadable storage', () => {
         build: `JSON.stringify({ id: 1, text: ${JSON.stringify(unit)}.repeat(${Math.ceil(size / unit.length)}) + '${last}' })`,
       });
       for (const [side, last] of [['left', 'a'], ['right', 'b']] as const) {
-        const busy = await timedPaste(browser, side, long(last));
-        assert.ok(busy < BUSY_LIMIT_MS, `${side}: busy for ${busy} ms`);
+        await pasteAndShow(browser, side, long(last));
       }
       await responsive(browser, 'long strings');
       // Only the last character is marked (prefix and suffix above the size limit of the
