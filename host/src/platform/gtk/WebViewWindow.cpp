@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "app/AppConfig.h"
+#include "core/ReloadBudget.h"
 #include "core/Scopes.h"
 
 namespace zentavo {
@@ -108,6 +109,10 @@ struct WebViewWindow::Impl {
   WebKitWebView* view = nullptr;
   GtkWidget* window = nullptr;
   std::function<void()> closed;
+  // After the page's process ends (it crashed, or ran out of memory on a huge document), the
+  // interface is loaded again rather than leaving an empty window; a page that keeps ending its
+  // process is not reloaded more than three times a minute.
+  ReloadBudget reloads{3, std::chrono::minutes(1)};
 
   explicit Impl(Services s, bool controlled) : services(s), automation(controlled) {}
 
@@ -211,8 +216,18 @@ struct WebViewWindow::Impl {
     if (event == WEBKIT_LOAD_COMMITTED) static_cast<Impl*>(data)->services.http.releaseAll();
   }
 
-  static void onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
-    static_cast<Impl*>(data)->services.http.releaseAll();
+  static void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    self->services.http.releaseAll();
+    const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "it used too much memory"
+                      : reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API ? "it was ended"
+                                                                        : "it crashed";
+    if (!self->reloads.allow(ReloadBudget::Clock::now())) {
+      std::cerr << "zentavo: the page's process ended (" << why << ") again; not reloading the interface\n";
+      return;
+    }
+    std::cerr << "zentavo: the page's process ended (" << why << "); reloading the interface\n";
+    webkit_web_view_reload(view);
   }
 
   static void onDestroy(GtkWidget*, gpointer data) {
