@@ -17,6 +17,7 @@ import {
   type App,
 } from '../e2e/lib/index.js';
 import { startXvfb } from '../e2e/lib/display.js';
+import { fmt, median, ratio } from './lib/benchTools.js';
 
 const BARE = process.env.ZT_BARE_WINDOW || path.join(REPO_ROOT, 'build', 'bench', 'bare-window');
 const SETTLE_MS = 3000; // after the first paint, before memory is read
@@ -31,13 +32,6 @@ const MB = option('--mb', 50);
 const wanted = args.filter((a) => !a.startsWith('--') && !/^\d+$/.test(a));
 const runs = (name: string) => wanted.length === 0 || wanted.includes(name);
 
-const median = (values: number[]) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const mid = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-};
-const fmt = (n: number, digits = 0) => n.toFixed(digits);
-const ratio = (a: number, b: number) => (b > 0 ? `${(a / b).toFixed(2)}×` : 'n/a');
 
 interface StartSample {
   startupMs: number;

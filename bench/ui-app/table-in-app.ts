@@ -7,32 +7,16 @@
 import fs from 'node:fs/promises';
 import http from 'node:http';
 import type { AddressInfo } from 'node:net';
-import { createRequire } from 'node:module';
-import path from 'node:path';
-import { APP_BINARY, APP_ORIGIN, REPO_ROOT, launchApp, waitFor, type App, type Browser } from '../../e2e/lib/index.js';
+import { addStyle, fmt, injectUiModule, median, numberOption, pairedRatio, ratio, runInPage, textOption } from '../lib/benchTools.js';
+import { APP_BINARY, APP_ORIGIN, launchApp, waitFor, type App, type Browser } from '../../e2e/lib/index.js';
 import { startXvfb } from '../../e2e/lib/display.js';
 import type { ManagedProcess } from '../../e2e/lib/processes.js';
 
-const args = process.argv.slice(2);
-const option = (name: string, fallback: number) => {
-  const i = args.indexOf(name);
-  const value = i >= 0 ? Number(args[i + 1]) : fallback;
-  if (!Number.isInteger(value) || value <= 0) throw new Error(`${name} needs a positive whole number`);
-  return value;
-};
-const HITS = option('--hits', 1000);
-const RUNS = option('--runs', 7);
+const HITS = Math.round(numberOption('--hits', 1000));
+const RUNS = Math.round(numberOption('--runs', 7));
 // Extra style rules put into the page before measuring, to try a change without a rebuild.
-const cssIndex = args.indexOf('--css');
-const EXTRA_CSS = cssIndex >= 0 ? args[cssIndex + 1] ?? '' : '';
+const EXTRA_CSS = textOption('--css');
 
-const median = (values: number[]) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const mid = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-};
-const fmt = (n: number, digits = 0) => n.toFixed(digits);
-const ratio = (a: number, b: number) => (b > 0 ? `${(a / b).toFixed(2)}×` : 'n/a');
 
 /** A reply whose hits have 48 source leaves (flat, nested, lists as one cell) plus _id and _score: 50 columns. */
 function searchReply(hits: number): string {
@@ -49,26 +33,6 @@ function searchReply(hits: number): string {
   return JSON.stringify({ took: 3, timed_out: false, hits: { total: { value: hits, relation: 'eq' }, max_score: 2, hits: list } });
 }
 
-interface EsbuildApi {
-  build(options: Record<string, unknown>): Promise<{ outputFiles: { text: string }[] }>;
-}
-
-/** Puts the table functions (the module the view uses, bundled and minified) into the page. */
-async function injectTableFunctions(browser: Browser): Promise<void> {
-  // esbuild comes with the end-to-end tools (tsx runs on it).
-  const { build } = createRequire(path.join(REPO_ROOT, 'e2e', 'package.json'))('esbuild') as EsbuildApi;
-  const bundled = await build({
-    entryPoints: [path.join(REPO_ROOT, 'ui', 'results', 'resultsTable.ts')],
-    bundle: true,
-    write: false,
-    minify: true,
-    format: 'iife',
-    globalName: '__ztResultsTable',
-    target: 'es2022',
-  });
-  await browser.execute(`${bundled.outputFiles[0].text}; window.__ztResultsTable = __ztResultsTable;`);
-}
-
 // Resolves after the rendering update of the next frame (an animation-frame callback posts a
 // message, which runs once that frame's style, layout and paint are done).
 const PAGE_HELPERS = `
@@ -81,18 +45,7 @@ const PAGE_HELPERS = `
   }));
   const settle = async () => { await painted(); await sleep(300); await painted(); };`;
 
-async function inPage<T>(browser: Browser, body: string, ...values: unknown[]): Promise<T> {
-  await browser.execute(
-    `${PAGE_HELPERS}
-     const args = arguments;
-     window.__ztDone = null;
-     (async () => { ${body} })().then((value) => { window.__ztDone = { value }; }, (e) => { window.__ztDone = { failure: String(e) + ' ' + String(e && e.stack) }; });`,
-    ...values,
-  );
-  const result = await waitFor('a page script', async () => ((await browser.execute('return window.__ztDone;')) as { value?: T; failure?: string } | null) ?? undefined, 120000, 200);
-  if (result.failure !== undefined) throw new Error(`page script failed: ${result.failure}`);
-  return result.value as T;
-}
+const inPage = <T>(browser: Browser, body: string) => runInPage<T>(browser, PAGE_HELPERS, body, [], 120000, 200);
 
 const TEXT_SAMPLES = `
   const hits = window.__ztHits;
@@ -145,11 +98,8 @@ async function main() {
     await browser.setWindowSize(1400, 900);
     await browser.url(`${APP_ORIGIN}/__test__/results.html?${new URLSearchParams({ host, path: 'bench/_search' })}`);
     await waitFor('the reply shown', async () => (await browser.execute(`return document.querySelector('[data-state]')?.dataset.state;`)) === 'done', 30000);
-    await injectTableFunctions(browser);
-    if (EXTRA_CSS) {
-      await browser.execute(`const s = document.createElement('style'); s.textContent = arguments[0]; document.head.append(s);`, EXTRA_CSS);
-      process.stderr.write(`extra style: ${EXTRA_CSS}\n`);
-    }
+    await injectUiModule(browser, 'results/resultsTable.ts', '__ztResultsTable');
+    await addStyle(browser, EXTRA_CSS);
     await browser.execute('window.__ztHits = JSON.parse(arguments[0]).hits.hits;', reply);
 
     const rows: number[] = [];
@@ -166,13 +116,12 @@ async function main() {
       grid.push(t.gridMs);
       render.push(r.ms);
     }
-    const paired = (a: number[], b: number[]) => median(a.map((x, i) => x / b[i])).toFixed(2) + '×';
     console.log(`results table in the app's page: ${shape} (median of ${RUNS})`);
     console.log(`  columnsFromHits + buildTableRows          ${fmt(median(rows), 1)} ms`);
     console.log(`  formatGridText (the same rows as text)    ${fmt(median(grid), 1)} ms`);
     console.log(`  table view first render → frame painted   ${fmt(median(render))} ms`);
-    console.log(`  rows / formatGridText           ${ratio(median(rows), median(grid))} (per-round median ${paired(rows, grid)})`);
-    console.log(`  first render / formatGridText   ${ratio(median(render), median(grid))} (per-round median ${paired(render, grid)})`);
+    console.log(`  rows / formatGridText           ${ratio(median(rows), median(grid))} (per-round median ${pairedRatio(rows, grid)})`);
+    console.log(`  first render / formatGridText   ${ratio(median(render), median(grid))} (per-round median ${pairedRatio(render, grid)})`);
   } finally {
     await app?.close();
     await xvfb?.stop();

@@ -4,19 +4,11 @@
 // never passes or fails.
 //   cd e2e && node --import tsx ../bench/ui-app/tree-in-app.ts [--runs N] [--mb N] [--folds N] [--limit SECONDS]
 import fs from 'node:fs/promises';
-import { createRequire } from 'node:module';
-import path from 'node:path';
-import { APP_BINARY, REPO_ROOT, launchApp, waitFor, type App, type Browser } from '../../e2e/lib/index.js';
+import { addStyle, flag, fmt, injectUiModule, median, numberOption as option, pairedRatio, ratio, runInPage, textOption } from '../lib/benchTools.js';
+import { APP_BINARY, launchApp, waitFor, type App, type Browser } from '../../e2e/lib/index.js';
 import { startXvfb } from '../../e2e/lib/display.js';
 import type { ManagedProcess } from '../../e2e/lib/processes.js';
 
-const args = process.argv.slice(2);
-const option = (name: string, fallback: number) => {
-  const i = args.indexOf(name);
-  const value = i >= 0 ? Number(args[i + 1]) : fallback;
-  if (!Number.isFinite(value) || value <= 0) throw new Error(`${name} needs a positive number`);
-  return value;
-};
 const RUNS = option('--runs', 7);
 const MB = option('--mb', 10);
 const FOLDS = option('--folds', 10);
@@ -24,20 +16,12 @@ const FOLDS = option('--folds', 10);
 const LIMIT_MS = option('--limit', 180) * 1000;
 const FRAME_MS = 1000 / 60;
 // Only the markup against stringify: no painted tree, no folding (a 10 MB tree takes minutes to lay out).
-const MARKUP_ONLY = args.includes('--markup-only');
+const MARKUP_ONLY = flag('--markup-only');
 // Fold the last hits (nothing below them moves) instead of the first.
-const FOLD_FROM_END = args.includes('--fold-last');
+const FOLD_FROM_END = flag('--fold-last');
 // Extra style rules put into the page before measuring, to try a change without a rebuild.
-const cssIndex = args.indexOf('--css');
-const EXTRA_CSS = cssIndex >= 0 ? args[cssIndex + 1] ?? '' : '';
+const EXTRA_CSS = textOption('--css');
 
-const median = (values: number[]) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const mid = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-};
-const fmt = (n: number, digits = 0) => n.toFixed(digits);
-const ratio = (a: number, b: number) => (b > 0 ? `${(a / b).toFixed(2)}×` : 'n/a');
 
 // ---------------------------------------------------------------------------------------------
 // A search reply of about `bytes` bytes: hits from a few indices, each with a score and a source
@@ -128,48 +112,12 @@ const PAGE_HELPERS = `
   }));
   const settle = async () => { await nextFrame(); await sleep(400); await nextFrame(); };`;
 
-/**
- * Runs a page script (the body of an async function, `args` its arguments) and returns its
- * result. The script is started, then polled: it may keep the page busy for minutes, longer than
- * one WebDriver call waits.
- */
-async function inPage<T>(browser: Browser, body: string, ...values: unknown[]): Promise<T> {
-  await browser.execute(
-    `${PAGE_HELPERS}
-     const args = arguments;
-     bench.done = null;
-     (async () => { ${body} })().then((value) => { bench.done = { value }; }, (e) => { bench.done = { failure: String(e && e.stack || e) }; });`,
-    ...values,
-  );
-  const result = await waitFor('a page script', async () => (await browser.execute('return window.__ztBench.done;')) as { value?: T; failure?: string } | null ?? undefined, LIMIT_MS, 1000);
-  if (result.failure !== undefined) throw new Error(`page script failed: ${result.failure}`);
-  return result.value as T;
-}
-
-/** The part of esbuild's interface used here. */
-interface EsbuildApi {
-  build(options: Record<string, unknown>): Promise<{ outputFiles: { text: string }[] }>;
-}
-
-/** Puts the tree's markup builder into the page as `window.__ztTreeMarkup`. */
-async function injectMarkupBuilder(browser: Browser): Promise<void> {
-  // esbuild comes with the end-to-end tools (tsx runs on it).
-  const { build } = createRequire(path.join(REPO_ROOT, 'e2e', 'package.json'))('esbuild') as EsbuildApi;
-  const bundled = await build({
-    entryPoints: [path.join(REPO_ROOT, 'ui', 'results', 'jsonTreeMarkup.ts')],
-    bundle: true,
-    write: false,
-    minify: true,
-    format: 'iife',
-    globalName: '__ztTreeMarkup',
-    target: 'es2022',
-  });
-  await browser.execute(`${bundled.outputFiles[0].text}; window.__ztTreeMarkup = __ztTreeMarkup;`);
-}
+/** Runs a page script with the page's stores at hand; it may keep the page busy for up to `--limit` seconds. */
+const inPage = <T>(browser: Browser, body: string, ...values: unknown[]) => runInPage<T>(browser, PAGE_HELPERS, body, values, LIMIT_MS, 1000);
 
 /** Hands the reply's text to the page in pieces and parses it there. */
 async function sendReply(browser: Browser, text: string): Promise<{ hits: number }> {
-  await browser.execute('window.__ztBench = { parts: [], done: null };');
+  await browser.execute('window.__ztBench = { parts: [] };');
   const PIECE = 1 << 20;
   for (let at = 0; at < text.length; at += PIECE) {
     await browser.execute('window.__ztBench.parts.push(arguments[0]);', text.slice(at, at + PIECE));
@@ -340,7 +288,7 @@ const IDLE_FRAMES = `
  * the parsed value in the page: both produce a text for every node of the value.
  */
 async function markupBench(browser: Browser, mb: number, hits: number): Promise<void> {
-  await injectMarkupBuilder(browser);
+  await injectUiModule(browser, 'results/jsonTreeMarkup.ts', '__ztTreeMarkup');
   const markup: number[] = [];
   const stringify: number[] = [];
   let chars = { markup: 0, pretty: 0 };
@@ -353,7 +301,7 @@ async function markupBench(browser: Browser, mb: number, hits: number): Promise<
     stringify.push(s.ms);
     markup.push(k.ms);
   }
-  const perRound = median(markup.map((k, i) => k / stringify[i])).toFixed(2) + '×';
+  const perRound = pairedRatio(markup, stringify);
   console.log(`tree markup of a ${fmt(mb, 1)} MB search reply (${hits} hits) in the app's page (median of ${RUNS})`);
   console.log(`  renderJsonTreeMarkup(value)         ${fmt(median(markup))} ms   (${fmt(chars.markup / 1e6, 1)} M characters)`);
   console.log(`  JSON.stringify(value, null, 2)      ${fmt(median(stringify))} ms   (${fmt(chars.pretty / 1e6, 1)} M characters)`);
@@ -441,15 +389,14 @@ async function treeBench(app: App): Promise<boolean> {
     pre: median(pre.map((p) => p.painted)),
     preShow: median(pre.map((p) => p.show)),
   };
-  const paired = (a: number[], b: number[]) => median(a.map((x, i) => x / b[i])).toFixed(2) + '×';
   const treePainted = tree.map((t) => t.painted);
   const prePainted = pre.map((p) => p.painted);
   console.log(`JSON tree of a ${fmt(mb, 1)} MB search reply (${reply.hits} hits, ${items} items) in compare slot A, full mode (median of ${tree.length})`);
   console.log(`  tree: slot set → frame painted      ${fmt(m.tree)} ms   (view update with markup and insertion ${fmt(m.treeUpdate)} ms, then style/layout/paint ${fmt(m.tree - m.treeUpdate)} ms; two rAFs ${fmt(m.treeTwoRafs)} ms)`);
   console.log(`  JSON.stringify(value, null, 2)      ${fmt(m.stringify)} ms`);
   console.log(`  stringify + <pre> → frame painted   ${fmt(m.pre)} ms   (after the text was made ${fmt(m.preShow)} ms)`);
-  console.log(`  tree / stringify   ${ratio(m.tree, m.stringify)} (per-round median ${paired(treePainted, stringify)})`);
-  console.log(`  tree / <pre>       ${ratio(m.tree, m.pre)} (per-round median ${paired(treePainted, prePainted)})`);
+  console.log(`  tree / stringify   ${ratio(m.tree, m.stringify)} (per-round median ${pairedRatio(treePainted, stringify)})`);
+  console.log(`  tree / <pre>       ${ratio(m.tree, m.pre)} (per-round median ${pairedRatio(treePainted, prePainted)})`);
   console.log(`  ${firstLine}`);
   return true;
 }
@@ -519,10 +466,7 @@ async function main() {
   try {
     app = await launchApp();
     await app.browser.setWindowSize(1400, 900);
-    if (EXTRA_CSS) {
-      await app.browser.execute(`const s = document.createElement('style'); s.textContent = arguments[0]; document.head.append(s);`, EXTRA_CSS);
-      process.stderr.write(`extra style: ${EXTRA_CSS}\n`);
-    }
+    await addStyle(app.browser, EXTRA_CSS);
     if (await treeBench(app)) await foldBench(app);
     else if (!MARKUP_ONLY) console.log('folding: skipped, the tree could not be measured');
   } finally {

@@ -1,0 +1,83 @@
+// Small helpers shared by the benchmarks: command-line numbers, medians and ratios, and putting
+// interface modules and style rules into the running app's page.
+import { createRequire } from 'node:module';
+import path from 'node:path';
+import { REPO_ROOT, waitFor, type Browser } from '../../e2e/lib/index.js';
+
+const args = process.argv.slice(2);
+
+/** The number after `name` on the command line, or `fallback`; it must be positive. */
+export function numberOption(name: string, fallback: number): number {
+  const i = args.indexOf(name);
+  const value = i >= 0 ? Number(args[i + 1]) : fallback;
+  if (!Number.isFinite(value) || value <= 0) throw new Error(`${name} needs a positive number`);
+  return value;
+}
+
+/** The text after `name` on the command line, or "". */
+export function textOption(name: string): string {
+  const i = args.indexOf(name);
+  return i >= 0 ? args[i + 1] ?? '' : '';
+}
+
+export const flag = (name: string) => args.includes(name);
+
+export function median(values: number[]): number {
+  const sorted = [...values].sort((a, b) => a - b);
+  const mid = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+}
+
+export const fmt = (n: number, digits = 0) => n.toFixed(digits);
+export const ratio = (a: number, b: number) => (b > 0 ? `${(a / b).toFixed(2)}×` : 'n/a');
+/** The median of the per-round ratios a[i] / b[i]. */
+export const pairedRatio = (a: number[], b: number[]) => median(a.map((x, i) => x / b[i])).toFixed(2) + '×';
+
+/** The part of esbuild's interface used here. */
+interface EsbuildApi {
+  build(options: Record<string, unknown>): Promise<{ outputFiles: { text: string }[] }>;
+}
+
+/**
+ * Puts an interface module (a path under ui/) into the page as `window[globalName]`, bundled and
+ * minified with esbuild the way the app's build does, so that the page runs the same code.
+ */
+export async function injectUiModule(browser: Browser, modulePath: string, globalName: string): Promise<void> {
+  // esbuild comes with the end-to-end tools (tsx runs on it).
+  const { build } = createRequire(path.join(REPO_ROOT, 'e2e', 'package.json'))('esbuild') as EsbuildApi;
+  const bundled = await build({
+    entryPoints: [path.join(REPO_ROOT, 'ui', modulePath)],
+    bundle: true,
+    write: false,
+    minify: true,
+    format: 'iife',
+    globalName,
+    target: 'es2022',
+  });
+  await browser.execute(`${bundled.outputFiles[0].text}; window.${globalName} = ${globalName};`);
+}
+
+/** Adds style rules to the page (to try a change without a rebuild); does nothing for "". */
+export async function addStyle(browser: Browser, css: string): Promise<void> {
+  if (!css) return;
+  await browser.execute(`const s = document.createElement('style'); s.textContent = arguments[0]; document.head.append(s);`, css);
+  process.stderr.write(`extra style: ${css}\n`);
+}
+
+/**
+ * Runs a page script (the body of an async function after `helpers`, with `args` its arguments)
+ * and returns its result. The script is started, then polled: it may keep the page busy for
+ * longer than one WebDriver call waits.
+ */
+export async function runInPage<T>(browser: Browser, helpers: string, body: string, values: unknown[], limitMs: number, pollMs: number): Promise<T> {
+  await browser.execute(
+    `${helpers}
+     const args = arguments;
+     window.__ztDone = null;
+     (async () => { ${body} })().then((value) => { window.__ztDone = { value }; }, (e) => { window.__ztDone = { failure: String(e) + ' ' + String(e && e.stack) }; });`,
+    ...values,
+  );
+  const result = await waitFor('a page script', async () => ((await browser.execute('return window.__ztDone;')) as { value?: T; failure?: string } | null) ?? undefined, limitMs, pollMs);
+  if (result.failure !== undefined) throw new Error(`page script failed: ${result.failure}`);
+  return result.value as T;
+}
