@@ -1,8 +1,11 @@
 // Small helpers shared by the benchmarks: command-line numbers, medians and ratios, and putting
-// interface modules and style rules into the running app's page.
+// interface modules, style rules and scripts into the running app's page.
+import fs from 'node:fs/promises';
 import { createRequire } from 'node:module';
 import path from 'node:path';
-import { REPO_ROOT, waitFor, type Browser } from '../../e2e/lib/index.js';
+import { startXvfb } from '../../e2e/lib/display.js';
+import { APP_BINARY, REPO_ROOT, launchApp, waitFor, type App, type Browser } from '../../e2e/lib/index.js';
+import type { ManagedProcess } from '../../e2e/lib/processes.js';
 
 const args = process.argv.slice(2);
 
@@ -80,4 +83,29 @@ export async function runInPage<T>(browser: Browser, helpers: string, body: stri
   const result = await waitFor('a page script', async () => ((await browser.execute('return window.__ztDone;')) as { value?: T; failure?: string } | null) ?? undefined, limitMs, pollMs);
   if (result.failure !== undefined) throw new Error(`page script failed: ${result.failure}`);
   return result.value as T;
+}
+
+/**
+ * Runs `measure` with the test build started (in its own Xvfb unless ZT_E2E_DISPLAY names one)
+ * in a 1400 × 900 window, and ends everything afterwards.
+ */
+export async function withBenchApp(measure: (app: App) => Promise<void>): Promise<void> {
+  await fs.access(APP_BINARY).catch(() => {
+    throw new Error(`${APP_BINARY} is missing: run scripts/build.sh test`);
+  });
+  let xvfb: ManagedProcess | undefined;
+  if (!process.env.ZT_E2E_DISPLAY) {
+    const started = await startXvfb();
+    xvfb = started.process;
+    process.env.ZT_E2E_DISPLAY = started.display;
+  }
+  let app: App | undefined;
+  try {
+    app = await launchApp();
+    await app.browser.setWindowSize(1400, 900);
+    await measure(app);
+  } finally {
+    await app?.close();
+    await xvfb?.stop();
+  }
 }

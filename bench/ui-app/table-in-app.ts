@@ -4,13 +4,10 @@
 // table view's first render (the click on its view button → the frame painted). Prints times and
 // ratios; never passes or fails.
 //   cd e2e && node --import tsx ../bench/ui-app/table-in-app.ts [--hits N] [--runs N]
-import fs from 'node:fs/promises';
 import http from 'node:http';
 import type { AddressInfo } from 'node:net';
-import { addStyle, fmt, injectUiModule, median, numberOption, pairedRatio, ratio, runInPage, textOption } from '../lib/benchTools.js';
-import { APP_BINARY, APP_ORIGIN, launchApp, waitFor, type App, type Browser } from '../../e2e/lib/index.js';
-import { startXvfb } from '../../e2e/lib/display.js';
-import type { ManagedProcess } from '../../e2e/lib/processes.js';
+import { addStyle, fmt, injectUiModule, median, numberOption, pairedRatio, ratio, runInPage, textOption, withBenchApp } from '../lib/benchTools.js';
+import { APP_ORIGIN, waitFor, type Browser } from '../../e2e/lib/index.js';
 
 const HITS = Math.round(numberOption('--hits', 1000));
 const RUNS = Math.round(numberOption('--runs', 7));
@@ -75,9 +72,6 @@ const FIRST_RENDER = `
   return { ms: done - started, cells };`;
 
 async function main() {
-  await fs.access(APP_BINARY).catch(() => {
-    throw new Error(`${APP_BINARY} is missing: run scripts/build.sh test`);
-  });
   const reply = searchReply(HITS);
   const server = http.createServer((_req, res) => {
     res.writeHead(200, { 'content-type': 'application/json' });
@@ -85,46 +79,36 @@ async function main() {
   });
   await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
   const host = `http://127.0.0.1:${(server.address() as AddressInfo).port}`;
-  let xvfb: ManagedProcess | undefined;
-  if (!process.env.ZT_E2E_DISPLAY) {
-    const started = await startXvfb();
-    xvfb = started.process;
-    process.env.ZT_E2E_DISPLAY = started.display;
-  }
-  let app: App | undefined;
   try {
-    app = await launchApp();
-    const { browser } = app;
-    await browser.setWindowSize(1400, 900);
-    await browser.url(`${APP_ORIGIN}/__test__/results.html?${new URLSearchParams({ host, path: 'bench/_search' })}`);
-    await waitFor('the reply shown', async () => (await browser.execute(`return document.querySelector('[data-state]')?.dataset.state;`)) === 'done', 30000);
-    await injectUiModule(browser, 'results/resultsTable.ts', '__ztResultsTable');
-    await addStyle(browser, EXTRA_CSS);
-    await browser.execute('window.__ztHits = JSON.parse(arguments[0]).hits.hits;', reply);
+    await withBenchApp(async ({ browser }) => {
+      await browser.url(`${APP_ORIGIN}/__test__/results.html?${new URLSearchParams({ host, path: 'bench/_search' })}`);
+      await waitFor('the reply shown', async () => (await browser.execute(`return document.querySelector('[data-state]')?.dataset.state;`)) === 'done', 30000);
+      await injectUiModule(browser, 'results/resultsTable.ts', '__ztResultsTable');
+      await addStyle(browser, EXTRA_CSS);
+      await browser.execute('window.__ztHits = JSON.parse(arguments[0]).hits.hits;', reply);
 
-    const rows: number[] = [];
-    const grid: number[] = [];
-    const render: number[] = [];
-    let shape = '';
-    for (let round = 0; round <= RUNS; round++) {
-      const t = await inPage<{ rowsMs: number; gridMs: number; columns: number; rows: number; chars: number }>(browser, TEXT_SAMPLES);
-      const r = await inPage<{ ms: number; cells: number }>(browser, FIRST_RENDER);
-      shape = `${HITS} hits, ${t.columns} source columns plus _id and _score, ${r.cells} cells shown, grid text ${fmt(t.chars / 1e6, 1)} M characters`;
-      process.stderr.write(`  ${round === 0 ? 'warm-up' : `round ${round}/${RUNS}`}: rows ${fmt(t.rowsMs, 1)} ms, formatGridText ${fmt(t.gridMs, 1)} ms, table first render ${fmt(r.ms)} ms\n`);
-      if (round === 0) continue;
-      rows.push(t.rowsMs);
-      grid.push(t.gridMs);
-      render.push(r.ms);
-    }
-    console.log(`results table in the app's page: ${shape} (median of ${RUNS})`);
-    console.log(`  columnsFromHits + buildTableRows          ${fmt(median(rows), 1)} ms`);
-    console.log(`  formatGridText (the same rows as text)    ${fmt(median(grid), 1)} ms`);
-    console.log(`  table view first render → frame painted   ${fmt(median(render))} ms`);
-    console.log(`  rows / formatGridText           ${ratio(median(rows), median(grid))} (per-round median ${pairedRatio(rows, grid)})`);
-    console.log(`  first render / formatGridText   ${ratio(median(render), median(grid))} (per-round median ${pairedRatio(render, grid)})`);
+      const rows: number[] = [];
+      const grid: number[] = [];
+      const render: number[] = [];
+      let shape = '';
+      for (let round = 0; round <= RUNS; round++) {
+        const t = await inPage<{ rowsMs: number; gridMs: number; columns: number; rows: number; chars: number }>(browser, TEXT_SAMPLES);
+        const r = await inPage<{ ms: number; cells: number }>(browser, FIRST_RENDER);
+        shape = `${HITS} hits, ${t.columns} source columns plus _id and _score, ${r.cells} cells shown, grid text ${fmt(t.chars / 1e6, 1)} M characters`;
+        process.stderr.write(`  ${round === 0 ? 'warm-up' : `round ${round}/${RUNS}`}: rows ${fmt(t.rowsMs, 1)} ms, formatGridText ${fmt(t.gridMs, 1)} ms, table first render ${fmt(r.ms)} ms\n`);
+        if (round === 0) continue;
+        rows.push(t.rowsMs);
+        grid.push(t.gridMs);
+        render.push(r.ms);
+      }
+      console.log(`results table in the app's page: ${shape} (median of ${RUNS})`);
+      console.log(`  columnsFromHits + buildTableRows          ${fmt(median(rows), 1)} ms`);
+      console.log(`  formatGridText (the same rows as text)    ${fmt(median(grid), 1)} ms`);
+      console.log(`  table view first render → frame painted   ${fmt(median(render))} ms`);
+      console.log(`  rows / formatGridText           ${ratio(median(rows), median(grid))} (per-round median ${pairedRatio(rows, grid)})`);
+      console.log(`  first render / formatGridText   ${ratio(median(render), median(grid))} (per-round median ${pairedRatio(render, grid)})`);
+    });
   } finally {
-    await app?.close();
-    await xvfb?.stop();
     server.close();
   }
 }

@@ -3,11 +3,8 @@
 // <pre>, all in the same page; then folding one hit of the shown tree. Prints times and ratios;
 // never passes or fails.
 //   cd e2e && node --import tsx ../bench/ui-app/tree-in-app.ts [--runs N] [--mb N] [--folds N] [--limit SECONDS]
-import fs from 'node:fs/promises';
-import { addStyle, flag, fmt, injectUiModule, median, numberOption as option, pairedRatio, ratio, runInPage, textOption } from '../lib/benchTools.js';
-import { APP_BINARY, launchApp, waitFor, type App, type Browser } from '../../e2e/lib/index.js';
-import { startXvfb } from '../../e2e/lib/display.js';
-import type { ManagedProcess } from '../../e2e/lib/processes.js';
+import { addStyle, flag, fmt, injectUiModule, median, numberOption as option, pairedRatio, ratio, runInPage, textOption, withBenchApp } from '../lib/benchTools.js';
+import { waitFor, type App, type Browser } from '../../e2e/lib/index.js';
 
 const RUNS = option('--runs', 7);
 const MB = option('--mb', 10);
@@ -453,26 +450,11 @@ async function foldBench(app: App): Promise<void> {
 }
 
 async function main() {
-  await fs.access(APP_BINARY).catch(() => {
-    throw new Error(`${APP_BINARY} is missing: run scripts/build.sh test`);
-  });
-  let xvfb: ManagedProcess | undefined;
-  if (!process.env.ZT_E2E_DISPLAY) {
-    const started = await startXvfb();
-    xvfb = started.process;
-    process.env.ZT_E2E_DISPLAY = started.display;
-  }
-  let app: App | undefined;
-  try {
-    app = await launchApp();
-    await app.browser.setWindowSize(1400, 900);
+  await withBenchApp(async (app) => {
     await addStyle(app.browser, EXTRA_CSS);
     if (await treeBench(app)) await foldBench(app);
     else if (!MARKUP_ONLY) console.log('folding: skipped, the tree could not be measured');
-  } finally {
-    await app?.close();
-    await xvfb?.stop();
-  }
+  });
 }
 
 main().then(
