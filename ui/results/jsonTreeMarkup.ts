@@ -327,6 +327,23 @@ class Stack {
     this.paths[d] = path;
     this.lasts[d] = last;
   }
+
+  /**
+   * Moves the innermost container on to its next child and returns that child's position; when
+   * it has none left, closes it (its closing bracket goes to the sink, except for the root's)
+   * and returns -1.
+   */
+  advance(sink: MarkupSink): number {
+    const d = this.depth - 1;
+    const pos = this.positions[d];
+    if (pos >= this.counts[d]) {
+      this.depth = d;
+      if (d > 0) sink.add((this.names[d] ? OBJECT_ENDINGS : ARRAY_ENDINGS)[this.lasts[d] ? 1 : 0]);
+      return -1;
+    }
+    this.positions[d] = pos + 1;
+    return pos;
+  }
 }
 
 /** The markup of `data` as an indented tree, or of the parse-error block when a text is not JSON. */
@@ -386,20 +403,14 @@ function plainChildren(sink: MarkupSink, root: Container, rootNames: string[] | 
   const startsOf = memberStartsCache();
   const stack = new Stack();
   stack.push(root, rootNames, null, rootNames ? rootNames.length : (root as unknown[]).length, '', true);
-  const { containers, names, counts, positions, lasts } = stack;
+  const { containers, names, counts } = stack;
 
   while (stack.depth > 0) {
+    const pos = stack.advance(sink);
+    if (pos < 0) continue;
     const d = stack.depth - 1;
-    const pos = positions[d];
-    const count = counts[d];
     const keys = names[d];
-    if (pos >= count) {
-      stack.depth = d;
-      if (d > 0) sink.add((keys ? OBJECT_ENDINGS : ARRAY_ENDINGS)[lasts[d] ? 1 : 0]);
-      continue;
-    }
-    positions[d] = pos + 1;
-    const last = pos + 1 === count;
+    const last = pos + 1 === counts[d];
     const container = containers[d];
     let value: unknown;
     let starts: ItemStarts;
@@ -453,20 +464,14 @@ function markedChildren(
     stack.push(container, childNames, kept, kept ? kept.length : total, path, last);
   };
   pushFrame(root, rootNames, '', true);
-  const { containers, names, counts, positions, paths, lasts } = stack;
+  const { containers, names, counts, paths } = stack;
 
   while (stack.depth > 0) {
+    const pos = stack.advance(sink);
+    if (pos < 0) continue;
     const d = stack.depth - 1;
-    const pos = positions[d];
-    const count = counts[d];
     const keys = names[d];
-    if (pos >= count) {
-      stack.depth = d;
-      if (d > 0) sink.add((keys ? OBJECT_ENDINGS : ARRAY_ENDINGS)[lasts[d] ? 1 : 0]);
-      continue;
-    }
-    positions[d] = pos + 1;
-    const last = pos + 1 === count;
+    const last = pos + 1 === counts[d];
     const keptHere = stack.kept[d];
     const index = keptHere ? keptHere[pos] : pos;
     const container = containers[d];
