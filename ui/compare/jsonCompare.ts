@@ -144,8 +144,9 @@ export function compareDocuments(a: unknown, b: unknown): DocumentDiff {
   const onlyB = new Set<string>();
   const changed = new Set<string>();
   for (const [path, va] of leavesA) {
-    if (leavesB.has(path)) {
-      const vb = leavesB.get(path);
+    const vb = leavesB.get(path);
+    // One lookup for every path B holds a defined value at.
+    if (vb !== undefined || leavesB.has(path)) {
       const equal = jsonEqual(va, vb);
       if (!equal) changed.add(path);
       rows.push({ path, a: va, b: vb, hasA: true, hasB: true, equal });
