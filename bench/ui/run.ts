@@ -165,11 +165,14 @@ function readText(text: string): string {
     delete bh[i]._source.g2.f2;
     bh[i]._source.g3.extra = { x: [1, 2] };
   }
-  const diff = time(() => compareDocuments(a, b), 5);
-  const flatten = time(() => {
-    leafValues(a);
-    leafValues(b);
-  }, 5);
+  const { ms, refMs, ratio } = timeAgainst(
+    () => compareDocuments(a, b),
+    () => {
+      leafValues(a);
+      leafValues(b);
+    },
+    9,
+  );
   console.log(`documents: ${(JSON.stringify(a).length / 1048576).toFixed(1)} MB each`);
-  report('differences (compareDocuments)', diff, 'leafValues of both', flatten);
+  report('differences (compareDocuments)', ms, 'leafValues of both', refMs, ratio);
 }
