@@ -28,21 +28,28 @@ describe("the page's process ending", () => {
   const lines = (text: string) => app.log().split('\n').filter((line) => line.includes(text)).length;
 
   test('the interface is loaded again in a new process, three times a minute at most', async () => {
+    const reloaded = "the page's process ended (it crashed); reloading the interface";
+    const refused = 'again; not reloading the interface';
     const ended: number[] = [];
+    // Every web process of the app is ended each time: WebKit may keep a spare one besides the page's.
+    const endAll = async () => {
+      const current = await waitFor('a page process', async () => {
+        const found = await webProcesses();
+        return found.length > 0 ? found : undefined;
+      }, 20000);
+      for (const pid of current) process.kill(pid, 'SIGKILL');
+      ended.push(...current);
+    };
     for (let round = 1; round <= 3; round++) {
-      const [current] = await waitFor('a page process', async () => ((await webProcesses()).length === 1 ? await webProcesses() : undefined), 20000);
-      process.kill(current, 'SIGKILL');
-      ended.push(current);
-      await waitFor(`reload ${round} reported`, () => lines("the page's process ended (it crashed); reloading the interface") === round || undefined, 20000);
-      const next = await waitFor(`a new page process after reload ${round}`, async () => (await webProcesses()).find((pid) => !ended.includes(pid)), 20000);
-      assert.ok(next > 0);
+      await endAll();
+      await waitFor(`reload ${round} reported`, () => lines(reloaded) === round || undefined, 20000);
+      await waitFor(`a new page process after reload ${round}`, async () => (await webProcesses()).find((pid) => !ended.includes(pid)), 20000);
     }
-    const [fourth] = await webProcesses();
-    process.kill(fourth, 'SIGKILL');
-    await waitFor('the refusal reported', () => lines("again; not reloading the interface") === 1 || undefined, 20000);
-    // Given time to start one, no new page process appears, and the app itself stays up.
+    await endAll();
+    await waitFor('the refusal reported', () => lines(refused) === 1 || undefined, 20000);
+    // Given time for one, no fourth reload follows, and the app itself stays up.
     await sleep(3000);
-    assert.deepEqual(await webProcesses(), []);
+    assert.equal(lines(reloaded), 3);
     assert.ok((await app.appProcesses()).includes(appPid), 'the app is still running');
   });
 });
