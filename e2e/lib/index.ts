@@ -1,3 +1,4 @@
+export { appPerSuite, type SuiteAppOptions } from './suite.js';
 export { launchApp, waitUntilReady, type App, type AppDirs, type Browser, type LaunchOptions, type ReadyState } from './app.js';
 export { callBridge, httpManyThroughBridge, httpThroughBridge, postRawMessage, type BridgeRequest, type BridgeResponse, type BridgeResponseHead, type BridgeResult } from './bridge.js';
 export { needClusters, testClusters, type TestClusters } from './cluster.js';

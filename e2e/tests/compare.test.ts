@@ -2,9 +2,9 @@
 // differences, the filter and the modes, slots over a restart; documents written by others
 // (markup, control characters) shown as text; very deep and very long documents; unreadable
 // stored slots.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { httpThroughBridge, launchApp, needClusters, sleep, waitFor, type App, type Browser } from '../lib/index.js';
+import { appPerSuite, httpThroughBridge, needClusters, sleep, waitFor, type Browser } from '../lib/index.js';
 
 const env = process.env;
 const HOST_INPUT = '[data-testid="host-input"]';
@@ -157,17 +157,10 @@ async function setFromHit(browser: Browser, side: Side, hit: unknown): Promise<v
 }
 
 describe('comparing two hits from a real cluster', () => {
-  let app: App;
-  before(async () => {
-    app = await launchApp();
-    await app.browser.setWindowSize(1400, 900);
-  });
-  after(async () => {
-    await app?.close();
-  });
+  const app = appPerSuite({ window: [1400, 900] });
 
   test('differences, filter, modes, and the slots after a restart', { skip: needClusters('ZT_OS_URL') }, async () => {
-    const { browser } = app;
+    const { browser } = app();
     const url = new URL(env.ZT_OS_URL!).origin;
     await connectThroughBar(browser, url);
 
@@ -289,7 +282,7 @@ describe('comparing two hits from a real cluster', () => {
     await waitFor('B back', async () => (await panelState(browser, 'right')).tree, 5000);
 
     // Slots outlive the run; the mode does not.
-    await app.restart();
+    await app().restart();
     await waitFor(
       'reconnected',
       async () => /^Version/.test(String(await browser.execute(`return document.querySelector('[data-testid="connection-status"]')?.textContent ?? '';`))),
@@ -352,20 +345,17 @@ async function shownTexts(browser: Browser, side: Side): Promise<{ keys: string[
 }
 
 describe('documents written by others', () => {
-  let app: App;
-  before(async () => {
-    app = await launchApp();
-    await app.browser.setWindowSize(1400, 900);
-  });
-  after(async () => {
-    if (app && env.ZT_OS_URL) {
-      await httpThroughBridge(app.browser, { method: 'DELETE', url: `${new URL(env.ZT_OS_URL).origin}/${HOSTILE_INDEX}` }).catch(() => undefined);
-    }
-    await app?.close();
+  const app = appPerSuite({
+    window: [1400, 900],
+    cleanUp: async (started) => {
+      if (env.ZT_OS_URL) {
+        await httpThroughBridge(started.browser, { method: 'DELETE', url: `${new URL(env.ZT_OS_URL).origin}/${HOSTILE_INDEX}` }).catch(() => undefined);
+      }
+    },
   });
 
   test('markup, quotes, ampersands and control characters in keys and values show as text', { skip: needClusters('ZT_OS_URL') }, async () => {
-    const { browser } = app;
+    const { browser } = app();
     const url = new URL(env.ZT_OS_URL!).origin;
     const json = [['Content-Type', 'application/json']] as Array<[string, string]>;
     await httpThroughBridge(browser, { method: 'DELETE', url: `${url}/${HOSTILE_INDEX}` });
@@ -463,7 +453,7 @@ describe('documents written by others', () => {
     assert.match(big, /^1234567890123456\d{4}$|^1\.23456789012345\d*e\+19$/);
 
     // The same documents after a restart, read back from storage.
-    await app.restart();
+    await app().restart();
     await openCompare(browser);
     await browser.$(`${panel('right')} .json-tree-viewer`).waitForExist({ timeout: 5000 });
     await browser.$('.compare-view__mode[data-mode="full"]').click();
@@ -475,14 +465,7 @@ describe('documents written by others', () => {
 });
 
 describe('very large documents and unreadable storage', () => {
-  let app: App;
-  before(async () => {
-    app = await launchApp();
-    await app.browser.setWindowSize(1400, 900);
-  });
-  after(async () => {
-    await app?.close();
-  });
+  const app = appPerSuite({ window: [1400, 900] });
 
   /** A page script returns within the limit: the window still answers. */
   async function responsive(browser: Browser, when: string): Promise<void> {
@@ -508,7 +491,7 @@ describe('very large documents and unreadable storage', () => {
   }
 
   test('5000 levels of nesting pasted into the slots', async () => {
-    const { browser } = app;
+    const { browser } = app();
     await openCompare(browser);
 
     // 5000 nested objects; B differs only in the deepest leaf.
@@ -546,7 +529,7 @@ describe('very large documents and unreadable storage', () => {
   });
 
   test('a reply too large to show open starts with its hits folded, and one unfolds', async () => {
-    const { browser } = app;
+    const { browser } = app();
     await openCompare(browser);
     await emptySlots(browser);
     // 5000 hits of 3 members with 1 more in each _source: 25,002 items in all, of which the
@@ -582,7 +565,7 @@ describe('very large documents and unreadable storage', () => {
   ];
   for (const { name, unit } of longTexts) {
     test(`a 1 MB string of ${name} pasted into the slots`, async () => {
-      const { browser } = app;
+      const { browser } = app();
       await openCompare(browser);
       await emptySlots(browser);
       const size = 1 << 20;
@@ -611,7 +594,7 @@ describe('very large documents and unreadable storage', () => {
   }
 
   test('unreadable stored slots read as empty and the view still works', async () => {
-    const { browser } = app;
+    const { browser } = app();
     const slot = (id: string, label: string) => ({ id, host: 'h', alias: null, label, addedAt: 1, data: { label } });
     const cases: Array<{ stored: string; labels: [string | null, string | null] }> = [
       { stored: '"just text"', labels: [null, null] },
@@ -631,7 +614,7 @@ describe('very large documents and unreadable storage', () => {
 
     // Not JSON at all, found at start.
     await browser.execute(`localStorage.setItem(arguments[0], '{"left": {not json');`, STORAGE_KEY);
-    await app.restart();
+    await app().restart();
     await openCompare(browser);
     assert.equal(await statusLine(browser), 'Set both A and B to compare.');
     for (const side of ['left', 'right'] as const) assert.equal((await panelState(browser, side)).paste, true, side);

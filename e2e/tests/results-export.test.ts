@@ -2,11 +2,11 @@
 // the test build's results page, switched to the table, downloaded as CSV into Downloads through
 // the file-name prompt, and read back byte for byte; "Copy as text" read back from the clipboard.
 // The release build carries no test page.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { APP_BINARY, APP_ORIGIN, REPO_ROOT, launchApp, needClusters, waitFor, type App, type Browser } from '../lib/index.js';
+import { APP_BINARY, APP_ORIGIN, REPO_ROOT, appPerSuite, needClusters, waitFor, type App, type Browser } from '../lib/index.js';
 
 const RELEASE_BINARY = path.join(REPO_ROOT, 'build', 'release', 'zentavo');
 const TEST_PAGE_PATH = '/__test__/results.html';
@@ -130,15 +130,8 @@ function assertSameBytes(file: string, expected: string): void {
 }
 
 describe('results viewer in the app: Download CSV and Copy as text', { skip: needClusters('ZT_OS_URL') }, () => {
-  let app: App;
-  before(async () => {
-    app = await launchApp({ env: { TZ: TIME_ZONE } });
-    // Wide enough for the view buttons (a narrower window shows a drop-down instead).
-    await app.browser.setWindowSize(1280, 900);
-  });
-  after(async () => {
-    await app?.close();
-  });
+  // Wide enough for the view buttons (a narrower window shows a drop-down instead).
+  const running = appPerSuite({ launch: { env: { TZ: TIME_ZONE } }, window: [1280, 900] });
 
   const cases = [
     { name: 'all columns, the proposed UTC name accepted with Enter', hide: [], answer: null, savedAs: null, expected: CSV_ALL_COLUMNS },
@@ -152,6 +145,7 @@ describe('results viewer in the app: Download CSV and Copy as text', { skip: nee
   ];
   for (const { name, hide, answer, savedAs, expected } of cases) {
     test(name, async () => {
+      const app = running();
       const { browser } = app;
       for (const file of downloads(app)) fs.rmSync(path.join(app.downloadsDir, file));
       await openResults(app, testPageUrl(process.env.ZT_OS_URL!, SEARCH));
@@ -190,6 +184,7 @@ describe('results viewer in the app: Download CSV and Copy as text', { skip: nee
   }
 
   test('Copy as text in the documents view puts the visible columns on the clipboard', async () => {
+    const app = running();
     const { browser } = app;
     await openResults(app, testPageUrl(process.env.ZT_OS_URL!, SEARCH));
     await chooseView(browser, 'documents');

@@ -1,8 +1,8 @@
 // Connecting to the real test clusters from the server bar, saved credentials, and the saved
 // servers tree, in the real app.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchApp, needClusters, waitFor, type App, type Browser } from '../lib/index.js';
+import { appPerSuite, needClusters, waitFor, type Browser } from '../lib/index.js';
 
 const env = process.env;
 const HOST_INPUT = '[data-testid="host-input"]';
@@ -62,17 +62,10 @@ async function openAuthPanel(browser: Browser): Promise<void> {
 }
 
 describe('connection', () => {
-  let app: App;
-  before(async () => {
-    app = await launchApp();
-    await app.browser.setWindowSize(1200, 800);
-  });
-  after(async () => {
-    await app?.close();
-  });
+  const app = appPerSuite({ window: [1200, 800] });
 
   test('a localhost:port text connects, is normalised, shows the product and is restored at start', { skip: needClusters('ZT_OS_URL') }, async () => {
-    const { browser } = app;
+    const { browser } = app();
     const url = new URL(env.ZT_OS_URL!).origin;
     await connectTo(browser, `${typedForm(url)}/`);
     await waitForStatus(browser, /^Version: OpenSearch \d+\.\d+/);
@@ -83,19 +76,19 @@ describe('connection', () => {
     const overlay = await waitFor('overlay', () => browser.execute(`return document.querySelector('[data-testid="host-overlay"]')?.textContent;`));
     assert.equal(overlay, url.replace('http://', ''));
 
-    await app.restart();
+    await app().restart();
     await waitForStatus(browser, /^Version: OpenSearch /);
     assert.equal(await hostValue(browser), url);
   });
 
   test('Elasticsearch is named as such', { skip: needClusters('ZT_ES_URL') }, async () => {
-    const { browser } = app;
+    const { browser } = app();
     await connectTo(browser, env.ZT_ES_URL!);
     await waitForStatus(browser, /^Version: Elasticsearch \d+\./);
   });
 
   test('failures show their reason and leave the bar usable', { skip: needClusters('ZT_OS_URL', 'ZT_TLS_URL') }, async () => {
-    const { browser } = app;
+    const { browser } = app();
     const before = await storedValue(browser, 'last_host');
     // A refused connection, an unknown host name, and a certificate of a CA the system does not trust.
     for (const target of ['http://127.0.0.1:1', 'http://no-such-host.invalid:9200', env.ZT_TLS_URL!]) {
@@ -113,7 +106,7 @@ describe('connection', () => {
   });
 
   test('Basic credentials: refused without them, saved in the vault, kept over a restart, cleared', { skip: needClusters('ZT_BASIC_URL', 'ZT_BASIC_USER', 'ZT_BASIC_PASS') }, async () => {
-    const { browser } = app;
+    const { browser } = app();
     await connectTo(browser, env.ZT_BASIC_URL!);
     await waitForStatus(browser, /^Authentication failed$/);
 
@@ -126,7 +119,7 @@ describe('connection', () => {
     const stored = (await browser.execute('return JSON.stringify(Object.assign({}, localStorage));')) as string;
     assert.ok(!stored.includes(env.ZT_BASIC_PASS!), 'the password must not be in local storage');
 
-    await app.restart();
+    await app().restart();
     await waitForStatus(browser, /^Version: OpenSearch /);
     assert.equal(await hostValue(browser), new URL(env.ZT_BASIC_URL!).origin);
 
@@ -135,12 +128,12 @@ describe('connection', () => {
     await browser.$('[data-testid="auth-clear"]').click();
     await waitForStatus(browser, /^Authentication failed$/);
 
-    await app.restart();
+    await app().restart();
     await waitForStatus(browser, /^Authentication failed$/);
   });
 
   test('API key: accepted when right, "Authentication failed" when wrong', { skip: needClusters('ZT_APIKEY_URL', 'ZT_APIKEY_ID', 'ZT_APIKEY_SECRET') }, async () => {
-    const { browser } = app;
+    const { browser } = app();
     await connectTo(browser, env.ZT_APIKEY_URL!);
     await browser.$('.app-layout__main').click();
     await openAuthPanel(browser);
@@ -156,14 +149,7 @@ describe('connection', () => {
 });
 
 describe('saved servers tree', () => {
-  let app: App;
-  before(async () => {
-    app = await launchApp();
-    await app.browser.setWindowSize(1200, 800);
-  });
-  after(async () => {
-    await app?.close();
-  });
+  const app = appPerSuite({ window: [1200, 800] });
 
   const MENU = '#vaq-servers-menu';
 
@@ -212,7 +198,7 @@ describe('saved servers tree', () => {
   }
 
   test('add, rename, nest, move and delete entries', { skip: needClusters('ZT_OS_URL') }, async () => {
-    const { browser } = app;
+    const { browser } = app();
     const url = new URL(env.ZT_OS_URL!).origin;
     await connectTo(browser, url);
     await waitForStatus(browser, /^Version: OpenSearch /);
@@ -296,24 +282,17 @@ describe('saved servers tree', () => {
     await browser.$('.confirm-dialog__ok').click();
     await waitFor('tree emptied', async () => (await saved(browser)).length === 0);
 
-    await app.restart();
+    await app().restart();
     assert.deepEqual(await saved(browser), []);
     await waitFor('restored host', async () => (await browser.$('[data-testid="servers-toggle"]').getAttribute('aria-label')) === 'Not saved');
   });
 });
 
 describe('without a credential store', () => {
-  let app: App;
-  before(async () => {
-    app = await launchApp({ keyring: false });
-    await app.browser.setWindowSize(1200, 800);
-  });
-  after(async () => {
-    await app?.close();
-  });
+  const app = appPerSuite({ launch: { keyring: false }, window: [1200, 800] });
 
   test('saving credentials says they were not saved, and the typed ones still connect', { skip: needClusters('ZT_BASIC_URL', 'ZT_BASIC_USER', 'ZT_BASIC_PASS') }, async () => {
-    const { browser } = app;
+    const { browser } = app();
     await connectTo(browser, env.ZT_BASIC_URL!);
     await waitForStatus(browser, /^Authentication failed$/);
     await openAuthPanel(browser);
