@@ -94,7 +94,9 @@ find_java() {
 }
 java_home_of() { dirname "$(dirname "$(readlink -f "$1")")"; }
 
-JAVA17=$(find_java 17) || die "no JDK 17 or newer found (scripts/setup.sh installs one)"
+# The OpenSearch 2 and Elasticsearch 7/8 nodes run on the java of the PATH, as they always have.
+JAVA17=$(command -v java)
+[ "$(java_feature "$JAVA17")" -ge 17 ] 2>/dev/null || die "$JAVA17 is older than Java 17 (scripts/setup.sh installs a JDK 17)"
 JAVA21=""
 if wanted opensearch3; then
   JAVA21=$(find_java 21) || die "OpenSearch 3 needs a JDK 21 or newer: none found in \$ZT_JAVA_HOME, \$JAVA_HOME, the PATH or /usr/lib/jvm"
