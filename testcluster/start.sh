@@ -428,7 +428,17 @@ write_env() { # CLUSTER... (the running ones)
 # ---------------------------------------------------------------- main
 start_ms=$(date +%s%N)
 for name in "${chosen[@]}"; do launch "$name"; done
-for name in "${chosen[@]}"; do ready "$name"; done
+# The clusters come up and are seeded side by side; any failure fails the start.
+waiting=()
+for name in "${chosen[@]}"; do
+  ready "$name" &
+  waiting+=("$!:$name")
+done
+failed=()
+for entry in "${waiting[@]}"; do
+  wait "${entry%%:*}" || failed+=("${entry#*:}")
+done
+[ ${#failed[@]} -eq 0 ] || die "not ready: ${failed[*]} (run testcluster/stop.sh to stop what did start)"
 
 running=()
 for name in "${ALL_CLUSTERS[@]}"; do
