@@ -30,8 +30,19 @@ describe('product and version of the real clusters', () => {
     const version = await reportedVersion(cluster.url);
     assert.match(version, new RegExp(`^${cluster.major}\\.`), 'the matrix names the major version this address runs');
     await connectTo(browser, cluster.url);
-    await waitForStatus(browser, exactly(versionStatus(cluster.productName, version)));
+    const full = versionStatus(cluster.productName, version);
+    await waitForStatus(browser, exactly(full));
     assert.match(await statusClass(browser), /server-bar__status--success/);
+
+    // A narrow window shows the short form, with the full text as the tooltip.
+    await browser.setWindowSize(900, 800);
+    try {
+      const short = `${cluster.product === 'opensearch' ? 'OS' : 'ES'} ${version}`;
+      await waitForStatus(browser, exactly(short));
+      assert.equal(await browser.$('[data-testid="connection-status"]').getAttribute('title'), full);
+    } finally {
+      await browser.setWindowSize(1200, 800);
+    }
   });
 });
 
