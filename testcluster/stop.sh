@@ -45,9 +45,12 @@ fi
 
 for name in "${chosen[@]}"; do
   case " ${ALL_CLUSTERS[*]} " in
-    *" $name "*) stop_pid "$STATE/$name/jvm.pid" "$name cluster" 40 ;;
-    *) echo "testcluster: unknown cluster $name" >&2 ;;
+    *" $name "*) ;;
+    *) echo "testcluster: unknown cluster $name (names: ${ALL_CLUSTERS[*]})" >&2; exit 2 ;;
   esac
+done
+for name in "${chosen[@]}"; do
+  stop_pid "$STATE/$name/jvm.pid" "$name cluster" 40
 done
 
 for name in "${ALL_CLUSTERS[@]}"; do
