@@ -334,6 +334,15 @@ void WebViewWindow::close() {
   if (impl_->window != nullptr) gtk_widget_destroy(impl_->window);
 }
 
+void WebViewWindow::sendToChannel(std::uint64_t channel, const std::string& messageJson) {
+  if (impl_->view == nullptr || !impl_->pageIsOnOrigin()) return;
+  // The message is JSON with only ASCII characters, so it is also a valid script expression.
+  std::string script = "window.__zentavoChannel && window.__zentavoChannel(" + std::to_string(channel) + ", " +
+                       messageJson + ");";
+  webkit_web_view_evaluate_javascript(impl_->view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                      nullptr, nullptr, nullptr, nullptr);
+}
+
 void WebViewWindow::onClosed(std::function<void()> callback) { impl_->closed = std::move(callback); }
 
 }  // namespace zentavo
