@@ -297,6 +297,8 @@ WebViewWindow::WebViewWindow(Services services, bool controlledByAutomation, std
   WebKitSettings* settings = webkit_web_view_get_settings(s.view);
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
   webkit_settings_set_enable_developer_extras(settings, AppConfig::kAutomation ? TRUE : FALSE);
+  // Test builds copy the page's console to standard output, where end-to-end tests read it.
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, AppConfig::kAutomation ? TRUE : FALSE);
 
   g_signal_connect(s.view, "decide-policy", G_CALLBACK(&Impl::onDecidePolicy), &s);
   g_signal_connect(s.view, "load-changed", G_CALLBACK(&Impl::onLoadChanged), &s);
