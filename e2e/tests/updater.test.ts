@@ -7,7 +7,7 @@ import crypto from 'node:crypto';
 import fs from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
-import { executableOf, launchApp, run, sleep, waitFor, type App, type Browser } from '../lib/index.js';
+import { executableOf, launchApp, run, sleep, startHttpServer, waitFor, type App, type Browser } from '../lib/index.js';
 import {
   buildUpdateFixtures,
   CURRENT_BINARY,
@@ -155,40 +155,77 @@ describe('installing an offered release', () => {
   test('every tampering and every broken download fails visibly and installs nothing', async () => {
     const tampered = Buffer.from(releasePackage);
     tampered[tampered.length - 100] ^= 0x01;
-    const [, signatureLine, trustedLine, globalLine] = releaseSignature.split('\n');
+    const [, signatureLine, trustedLine] = releaseSignature.split('\n');
     const otherSignature = await minisignSign(otherKey.secret, releasePackage);
     // Our signature, its key id bytes (2..9 of the signature line) replaced.
     const signatureBytes = Buffer.from(signatureLine, 'base64');
     signatureBytes.fill(0x42, 2, 10);
     const withKeyId = (line: string) => releaseSignature.replace(signatureLine, line);
 
-    const cases: Array<[string, string, () => void]> = [
-      ['a tampered package', releaseSignature, () => (site.download = { bytes: tampered })],
-      ['a signature by another key', otherSignature, () => {}],
-      ['a wrong key id', withKeyId(signatureBytes.toString('base64')), () => {}],
-      ['a tampered trusted comment', releaseSignature.replace(trustedLine, `${trustedLine}\tadmin`), () => {}],
-      ['a redirect to plain http', releaseSignature, () => (site.download = { redirect: `http://127.0.0.1:9/download/zentavo.deb` })],
-      ['a download that never ends', releaseSignature, () => (site.download = { endless: true })],
+    // The same release over plain http: refused for the scheme, not for what it serves.
+    const plain = await startHttpServer((_req, res) => res.writeHead(200, { 'content-length': releasePackage.length }).end(releasePackage));
+
+    // [case, signature published, what the download answers, the reason in the console]
+    const cases: Array<[string, string, () => void, RegExp]> = [
+      ['a tampered package', releaseSignature, () => (site.download = { bytes: tampered }), /signature does not match the file/],
+      ['a signature by another key', otherSignature, () => {}, /made with another key/],
+      ['a wrong key id', withKeyId(signatureBytes.toString('base64')), () => {}, /made with another key \(key id 4242424242424242/],
+      ['a tampered trusted comment', releaseSignature.replace(trustedLine, `${trustedLine}\tadmin`), () => {}, /trusted comment's signature does not verify/],
+      ['a redirect to plain http', releaseSignature, () => (site.download = { redirect: `${plain.url}/zentavo.deb` }), /Protocol "http" not supported/],
+      ['a download that never ends', releaseSignature, () => (site.download = { endless: true }), /larger than 256 MiB/],
     ];
-    assert.ok(globalLine);
-    for (const [name, signature, arrange] of cases) {
-      await test(name, async () => {
-        publishNext(signature);
-        arrange();
-        const app = await startApp();
-        try {
-          const { browser } = app;
-          await waitFor('the banner', () => bannerShown(browser), 30000);
-          // Two quick presses start one download.
-          await browser.execute(`const b = document.querySelector('${INSTALL}'); b.click(); b.click();`);
-          await waitForFailure(app);
-          assert.equal(downloads(), 1, name);
-          await assert.rejects(fs.access(path.join(app.dirs.home, '.local', 'bin', 'zentavo')));
-          assert.deepEqual(await processesRunning(path.join(app.dirs.home, '.local', 'bin', 'zentavo')), []);
-        } finally {
-          await app.close();
-        }
-      });
+    try {
+      for (const [name, signature, arrange, reason] of cases) {
+        await test(name, async () => {
+          publishNext(signature);
+          arrange();
+          const app = await startApp();
+          try {
+            const { browser } = app;
+            await waitFor('the banner', () => bannerShown(browser), 30000);
+            // Two quick presses start one download.
+            await browser.execute(`const b = document.querySelector('${INSTALL}'); b.click(); b.click();`);
+            await waitForFailure(app);
+            assert.equal(downloads(), 1, name);
+            assert.match(updaterLog(app).find((line) => line.includes('[updater] install failed')) ?? app.log(), reason);
+            await assert.rejects(fs.access(path.join(app.dirs.home, '.local', 'bin', 'zentavo')));
+            assert.deepEqual(await processesRunning(path.join(app.dirs.home, '.local', 'bin', 'zentavo')), []);
+          } finally {
+            await app.close();
+          }
+        });
+      }
+    } finally {
+      await plain.close();
+    }
+  });
+
+  test('the host reports the download on the progress channel the page names', async () => {
+    publishNext();
+    const app = await startApp();
+    try {
+      const outcome = (await app.browser.execute(`
+        const events = [];
+        window.__zentavoChannel = (id, message) => { if (id === 77) events.push(message); };
+        const post = (op, args) => window.webkit.messageHandlers.zentavo.postMessage({ op, args });
+        return post('checkForUpdate', {})
+          .then((info) => post('downloadAndInstallUpdate', { rid: info.rid, onEvent: 77 }))
+          .then((value) => ({ value, events }), (error) => ({ error: String(error && error.message), events }));
+      `)) as { value?: unknown; error?: string; events: Array<{ event: string; data?: { contentLength?: number; chunkLength?: number } }> };
+      assert.equal(outcome.error, undefined);
+      assert.equal(outcome.value, null);
+      const { events } = outcome;
+      assert.deepEqual(events[0], { event: 'Started', data: { contentLength: releasePackage.length } });
+      assert.deepEqual(events[events.length - 1], { event: 'Finished' });
+      const progress = events.slice(1, -1);
+      assert.ok(progress.every((e) => e.event === 'Progress'), JSON.stringify(events));
+      assert.equal(progress.reduce((sum, e) => sum + (e.data?.chunkLength ?? 0), 0), releasePackage.length);
+      // The call ends once the update is in place; restarting is the page's next step.
+      const target = path.join(app.dirs.home, '.local', 'bin', 'zentavo');
+      assert.equal(sha256(await fs.readFile(target)), sha256(await packagedFile(versions.packagePath, 'usr/bin/zentavo')));
+      assert.deepEqual(await processesRunning(target), []);
+    } finally {
+      await app.close();
     }
   });
 

@@ -75,6 +75,7 @@ describe('desktopUpdater store', () => {
     ['an exception without a message', new Error(''), 'update failed'],
     ['something thrown that is not an exception', 'boom', 'update failed'],
   ])('%s fails the attempt with its detail and allows another', async (_name, failure, detail) => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
     const store = useDesktopUpdaterStore();
     let attempts = 0;
     store.offer('2.3.0', async () => {
@@ -83,6 +84,7 @@ describe('desktopUpdater store', () => {
     });
     await store.install();
     expect(store.error).toBe(detail);
+    expect(warn).toHaveBeenCalledWith('[updater] install failed', failure);
     expect(store.installing).toBe(false);
     expect(store.visible).toBe(true);
     await store.install();
@@ -90,6 +92,7 @@ describe('desktopUpdater store', () => {
   });
 
   it('Later hides the offer and drops its action; a new offer clears an old failure', async () => {
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
     const store = useDesktopUpdaterStore();
     const action = vi.fn(async () => {
       throw new HostOperationError('x');
@@ -108,6 +111,7 @@ describe('desktopUpdater store', () => {
 
 describe('DesktopUpdaterBanner', () => {
   it('shows the offer, its busy state and a failure with both buttons working again', async () => {
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
     const { wrapper } = mountWithApp(DesktopUpdaterBanner);
     expect(wrapper.find('[data-testid="updater-banner"]').exists()).toBe(false);
 

@@ -47,6 +47,7 @@ export const useDesktopUpdaterStore = defineStore('desktopUpdater', () => {
       // On success the program restarts; until then the banner stays busy.
       await action();
     } catch (failure) {
+      console.warn('[updater] install failed', failure);
       // A Later pressed meanwhile has dropped the offer: nothing to report then.
       if (pendingAction.value !== action) return;
       error.value = installFailureDetail(failure);
