@@ -17,7 +17,7 @@ namespace {
 constexpr std::size_t kMaxKeyText = 4096;
 constexpr std::size_t kMaxSignatureText = 8192;
 constexpr std::size_t kMaxCommentLine = 1024;
-constexpr std::size_t kReadBlock = 4 * 1024 * 1024;
+constexpr std::size_t kReadBlock = 64 * 1024;  // small enough to stay in the CPU cache while hashed
 constexpr std::string_view kUntrustedPrefix = "untrusted comment:";
 constexpr std::string_view kTrustedPrefix = "trusted comment: ";
 
