@@ -228,6 +228,8 @@ int runApplication(int argc, char** argv) {
   }
   g_set_prgname(std::string(AppConfig::kIdentifier).c_str());
   g_set_application_name(std::string(AppConfig::kProductName).c_str());
+  // The icon the package installs into the hicolor theme (named after the identifier).
+  gtk_window_set_default_icon_name(std::string(AppConfig::kIdentifier).c_str());
 
   for (const auto& step : context->setupSteps) {
     Status done = step();
