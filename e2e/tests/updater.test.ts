@@ -189,6 +189,8 @@ describe('installing an offered release', () => {
             assert.equal(downloads(), 1, name);
             assert.match(updaterLog(app).find((line) => line.includes('[updater] install failed')) ?? app.log(), reason);
             await assert.rejects(fs.access(path.join(app.dirs.home, '.local', 'bin', 'zentavo')));
+            // The refused download is not kept.
+            assert.deepEqual(await fs.readdir(path.join(app.dirs.cacheHome, 'com.zentavo.desktop', 'updates')), []);
             assert.deepEqual(await processesRunning(path.join(app.dirs.home, '.local', 'bin', 'zentavo')), []);
           } finally {
             await app.close();
