@@ -95,7 +95,13 @@ describe('_cat listings', () => {
 });
 
 describe('buildRoutingFromCatShards', () => {
-  const nodesById = { id1: { name: 'beta' }, id2: { name: 'alpha', roles: ['data'] }, id3: { name: 'gamma', roles: ['master', 'data'] } };
+  const nodesById = {
+    id1: { name: 'beta' },
+    id2: { name: 'alpha', roles: ['data'] },
+    id3: { name: 'gamma', roles: ['master', 'data'] },
+    id4: { name: 'delta', roles: ['cluster_manager'] },
+    id5: { name: 'eps', roles: 'master' },
+  };
   const rows = parseCatShards([
     { index: 'logs', shard: '0', prirep: 'p', state: 'STARTED', node: 'beta' },
     { index: 'logs', shard: '0', prirep: 'r', state: 'STARTED', node: ' alpha ' },
@@ -124,6 +130,13 @@ describe('buildRoutingFromCatShards', () => {
   });
 
   it('tells master-eligible nodes by their roles', () => {
-    expect(['id1', 'id2', 'id3', 'missing'].map((id) => nodeCanBeMaster(id, nodesById))).toEqual([false, false, true, false]);
+    expect(['id1', 'id2', 'id3', 'id4', 'id5', 'missing'].map((id) => nodeCanBeMaster(id, nodesById))).toEqual([
+      false,
+      false,
+      true,
+      true,
+      false,
+      false,
+    ]);
   });
 });

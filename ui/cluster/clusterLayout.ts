@@ -171,10 +171,13 @@ export function buildRoutingFromCatShards(
   return { nodes, indexesMetadata: {}, masterNodeId: masterId };
 }
 
-/** True when that node's info lists "master" among its roles. */
+// OpenSearch 2 names the master-eligible role "cluster_manager" and no longer lists "master".
+const MASTER_ROLES: readonly unknown[] = ['master', 'cluster_manager'];
+
+/** True when that node's info lists the master-eligible role among its roles. */
 export function nodeCanBeMaster(nodeId: string, nodesById: JsonObject): boolean {
   const roles = ownMember(ownMember(nodesById, nodeId), 'roles');
-  return Array.isArray(roles) && roles.includes('master');
+  return Array.isArray(roles) && roles.some((role) => MASTER_ROLES.includes(role));
 }
 
 /** The shard numbers of an index on a node, in ascending numeric order. */
