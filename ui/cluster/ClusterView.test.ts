@@ -201,6 +201,28 @@ describe('ClusterView', () => {
     wrapper.unmount();
   });
 
+  it('says so when the polling interval cannot be stored, and polls at the clamped interval all the same', async () => {
+    const { wrapper, platform, http } = await mountView();
+    platform.storage.set = async () => {
+      throw new Error('storage is full');
+    };
+    const field = wrapper.find('[data-testid="cluster-interval"]');
+    await field.setValue('0');
+    await field.trigger('change');
+    await flushPromises();
+    expect(wrapper.find('[data-testid="cluster-save-error"]').text()).toBe('Could not save: storage is full');
+    vi.useFakeTimers();
+    await wrapper.find('[data-testid="cluster-monitoring-toggle"]').trigger('click');
+    const before = http.requests.length;
+    await vi.advanceTimersByTimeAsync(2999);
+    expect(http.requests.length - before).toBe(0);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(http.requests.length - before).toBe(2);
+    await wrapper.find('[data-testid="cluster-monitoring-toggle"]').trigger('click');
+    vi.useRealTimers();
+    wrapper.unmount();
+  });
+
   it('offers metric path hints under the focused field and takes a picked one', async () => {
     const { wrapper, store } = await mountView();
     await wrapper.find('[data-testid="cluster-params-toggle"]').trigger('click');
