@@ -312,6 +312,33 @@ describe('templates', () => {
   });
 });
 
+describe('a node that leaves the cluster', () => {
+  it('disappears on the next load, while its samples stay and polling goes on', async () => {
+    vi.useFakeTimers();
+    let gone = false;
+    const { store } = setup({
+      ...readable,
+      '_cluster/state': () =>
+        jsonResponse(200, gone ? { ...clusterState, routing_nodes: { unassigned: [], nodes: { n1: clusterState.routing_nodes.nodes.n1 } } } : clusterState),
+      '_nodes/stats': () => jsonResponse(200, gone ? { nodes: { n1: { os: { cpu: { percent: 1 } } } } } : nodesStats((cpu += 10))),
+    });
+    store.selectTemplate(store.defaultTemplates[0]);
+    await store.loadCluster();
+    store.expandAllNodes();
+    store.startMonitoring();
+    await vi.advanceTimersByTimeAsync(3000);
+    gone = true;
+    await vi.advanceTimersByTimeAsync(3000);
+    await store.loadCluster();
+    expect(store.nodes.map((n) => n.id)).toEqual(['unassigned', 'n1']);
+    expect(store.statSeriesFor('n2', store.statParams[0])).toHaveLength(2);
+    expect(store.statSeriesFor('n1', store.statParams[0])).toHaveLength(4);
+    expect(store.statValue('n2', store.statParams[0])).toBe('-');
+    expect([store.monitoringEnabled, store.errorKey]).toEqual([true, null]);
+    store.stopMonitoring();
+  });
+});
+
 describe('popups and nodes', () => {
   it('opens only what it has data for', async () => {
     const { store } = setup(readable);
