@@ -136,31 +136,34 @@ async function layoutBench(app: App): Promise<void> {
   console.log(`  ratio ${ratio(median(appMs), median(curlMs))} (median of per-round ratios ${pairedRatio(appMs, curlMs)}); target ≤ 3×`);
 }
 
-// Each "_nodes/stats" reply is stamped when the transport hands it over; after the poll the
-// page notes when its own work (store, sampling, rendering) ended and when the frame was painted.
+// A poll is handled once both of its replies are in: the later reply is stamped when the transport
+// hands it over (already parsed). A message posted then runs after every microtask of that turn
+// (the store's update, the samples, Vue's rendering and the charts' drawing), and the next frame
+// is the painted result. Nothing else is hooked, so the measurement adds no work of its own.
 const INSTRUMENT_POLLS = `
   const conn = pinia._s.get('connection');
   const transport = conn.authenticatedHttp;
   const request = transport.request.bind(transport);
-  transport.request = async (req) => {
-    const answer = await request(req);
-    if (req.url.endsWith('/_nodes/stats')) window.__ztReplyAt = performance.now();
-    return answer;
-  };
+  let outstanding = 0;
   window.__ztPolls = [];
-  store.$onAction(({ name, after }) => {
-    if (name !== 'fetchStats') return;
-    after(() => {
-      const replyAt = window.__ztReplyAt;
-      const channel = new MessageChannel();
-      channel.port1.onmessage = async () => {
-        const workDone = performance.now();
-        const paintedAt = await painted();
-        window.__ztPolls.push({ work: workDone - replyAt, painted: paintedAt - replyAt });
-      };
-      channel.port2.postMessage(0);
-    });
-  });
+  transport.request = async (req) => {
+    const polled = req.url.endsWith('/_stats') || req.url.endsWith('/_nodes/stats');
+    if (polled) outstanding += 1;
+    try {
+      return await request(req);
+    } finally {
+      if (polled && --outstanding === 0) {
+        const replyAt = performance.now();
+        const channel = new MessageChannel();
+        channel.port1.onmessage = async () => {
+          const workDone = performance.now();
+          const paintedAt = await painted();
+          window.__ztPolls.push({ work: workDone - replyAt, painted: paintedAt - replyAt });
+        };
+        channel.port2.postMessage(0);
+      }
+    }
+  };
   return true;`;
 
 const IDLE_FRAMES = `
