@@ -1,7 +1,7 @@
 // The cluster view in the real app against the real test clusters: nodes, master badges, health,
 // shards coloured by primary and unassigned, the _cat layout when the cluster state is refused,
-// the JSON pop-up, live charts that keep polling while other views are shown, and the jump to
-// the direct query view.
+// the JSON pop-up, live charts that keep polling while other views are shown and through refused
+// polls, and the jump to the direct query view.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { appPerSuite, needClusters, sleep, waitFor, type Browser } from '../lib/index.js';
@@ -260,6 +260,42 @@ describe('cluster view', () => {
     const other = await showCluster(browser, env.ZT_OS_URL!, 2);
     const charts = other.nodes.find((n) => n.name === 'zt-one-1')!.charts;
     assert.ok(charts.every((c) => c.empty === 'Start monitoring to collect chart data'), JSON.stringify(charts));
+  });
+
+  test('an authentication failure while monitoring shows nothing, keeps the charts, and polling resumes', { skip: needClusters('ZT_BASIC_URL', 'ZT_BASIC_USER', 'ZT_BASIC_PASS') }, async () => {
+    const { browser } = app();
+    const setAuth = (password: string) =>
+      browser.execute(
+        `const pinia = document.querySelector('#app').__vue_app__.config.globalProperties.$pinia;
+         const conn = pinia._s.get('connection');
+         conn.authType = 'basic'; conn.authUsername = arguments[0]; conn.authPassword = arguments[1];`,
+        env.ZT_BASIC_USER!,
+        password,
+      );
+    await setAuth(env.ZT_BASIC_PASS!);
+    await showCluster(browser, env.ZT_BASIC_URL!, 2);
+    const interval = await browser.$('[data-testid="cluster-interval"]');
+    await interval.setValue('1');
+    await browser.keys('Tab');
+    await click(browser, '[data-testid="cluster-monitoring-toggle"]');
+    const cpuSamples = async () => (await viewState(browser)).nodes.find((n) => n.name === 'zt-one-1')!.charts.find((c) => c.name === 'os.cpu.percent')!.samples;
+    await waitFor('two samples', async () => (await cpuSamples()) >= 2, 20000);
+
+    // The password typed in the panel now differs: every poll gets 401 from the front.
+    await setAuth('wrong-password');
+    await sleep(1500);
+    const frozen = await cpuSamples();
+    await sleep(3000);
+    const during = await viewState(browser);
+    assert.equal(during.state, 'content');
+    assert.equal(during.monitoring, 'Monitoring active');
+    assert.equal(await cpuSamples(), frozen, 'no samples from refused polls');
+    assert.equal(await browser.execute(`return document.querySelector('[data-testid="cluster-error"]')`), null);
+
+    await setAuth(env.ZT_BASIC_PASS!);
+    await waitFor('samples again after the password is right', async () => (await cpuSamples()) >= Math.min(frozen + 2, 30), 20000);
+    await click(browser, '[data-testid="cluster-monitoring-toggle"]');
+    await browser.execute(`document.querySelector('#app').__vue_app__.config.globalProperties.$pinia._s.get('connection').resetAuthFields();`);
   });
 
   test('"Direct query" on an index opens the direct query view', { skip: needClusters('ZT_OS_URL') }, async () => {
