@@ -28,6 +28,7 @@ ES8_PORT=9230
 BASIC_PORT=9281
 APIKEY_PORT=9282
 TLS_PORT=9283
+NOSTATE_PORT=9284
 OS3_BASIC_PORT=9221
 OS3_APIKEY_PORT=9222
 ES8_BASIC_PORT=9231
@@ -207,7 +208,7 @@ make_tls() {
 }
 
 # The fronts: an upstream for each one-node cluster that runs with fronts, Basic and API-key
-# servers for each of them, TLS for the OpenSearch 2 node.
+# servers for each of them, TLS and the refused cluster state for the OpenSearch 2 node.
 nginx_upstream() { # NAME PORT
   printf '  upstream %s { server 127.0.0.1:%s; keepalive 8; }\n' "$1" "$2"
 }
@@ -244,6 +245,22 @@ nginx_apikey_server() { # PORT UPSTREAM
         return 401 '{"error":{"type":"security_exception","reason":"missing or invalid API key"},"status":401}';
       }
       proxy_set_header Authorization "";
+      proxy_pass http://$2;
+    }
+  }
+EOF
+}
+
+nginx_nostate_server() { # PORT UPSTREAM
+  cat <<EOF
+  # The cluster state refused, as for a user without that privilege; everything else passes -> $2
+  server {
+    listen 127.0.0.1:$1;
+    location /_cluster/state {
+      default_type application/json;
+      return 403 '{"error":{"type":"security_exception","reason":"no permissions for [cluster:monitor/state]"},"status":403}';
+    }
+    location / {
       proxy_pass http://$2;
     }
   }
@@ -308,6 +325,7 @@ EOF
           nginx_basic_server "$BASIC_PORT" opensearch
           nginx_apikey_server "$APIKEY_PORT" opensearch
           nginx_tls_server "$TLS_PORT" opensearch
+          nginx_nostate_server "$NOSTATE_PORT" opensearch
           ;;
         opensearch3)
           nginx_upstream opensearch3 "$OS3_PORT"
@@ -400,6 +418,7 @@ write_env() { # CLUSTER... (the running ones)
         echo "export ZT_APIKEY_URL=http://127.0.0.1:$APIKEY_PORT"
         echo "export ZT_TLS_URL=https://127.0.0.1:$TLS_PORT"
         echo "export ZT_TLS_CA=$STATE/tls/ca.crt"
+        echo "export ZT_NOSTATE_URL=http://127.0.0.1:$NOSTATE_PORT"
         ;;
       three) echo "export ZT_OS3_URL=http://127.0.0.1:${THREE_PORTS[0]}" ;;
       es) echo "export ZT_ES_URL=http://127.0.0.1:$ES_PORT" ;;

@@ -26,6 +26,8 @@ export interface TestClusters {
   /** nginx with TLS by a test CA (ZT_TLS_CA is the CA certificate file). */
   ZT_TLS_URL?: string;
   ZT_TLS_CA?: string;
+  /** nginx in front of the one-node cluster that refuses "_cluster/state" with 403. */
+  ZT_NOSTATE_URL?: string;
   [name: `ZT_${string}`]: string | undefined;
 }
 
