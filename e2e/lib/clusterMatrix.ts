@@ -104,11 +104,19 @@ export function testOnClusters(
 }
 
 /** The version number the cluster itself reports at its root (asked directly, not through the app). */
-export async function reportedVersion(url: string, headers: Record<string, string> = {}): Promise<string> {
-  const response = await fetch(url, { headers, signal: AbortSignal.timeout(20000) });
+export async function reportedVersion(url: string): Promise<string> {
+  return (await reportedRoot(url)).version;
+}
+
+/** The node name, cluster name and version number of the cluster's root answer. */
+export async function reportedRoot(url: string): Promise<{ nodeName: string; clusterName: string; version: string }> {
+  const response = await fetch(url, { signal: AbortSignal.timeout(20000) });
   if (!response.ok) throw new Error(`GET ${url}: HTTP ${response.status}`);
-  const root = (await response.json()) as { version?: { number?: unknown } };
-  const number = root?.version?.number;
-  if (typeof number !== 'string' || number === '') throw new Error(`GET ${url}: no version.number in the answer`);
-  return number;
+  const root = (await response.json()) as { name?: unknown; cluster_name?: unknown; version?: { number?: unknown } };
+  const { name, cluster_name: clusterName } = root ?? {};
+  const version = root?.version?.number;
+  if (typeof name !== 'string' || typeof clusterName !== 'string' || typeof version !== 'string' || version === '') {
+    throw new Error(`GET ${url}: no name, cluster_name or version.number in the answer`);
+  }
+  return { nodeName: name, clusterName, version };
 }
