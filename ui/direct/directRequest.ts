@@ -165,3 +165,8 @@ export function directCurlText(host: string, request: DirectRequest): string {
   if (!hasBody) return command;
   return [`${command} \\`, header, `  --data ${singleQuoted(substitutedBodyText(request) ?? '')}`].join('\n');
 }
+
+/** A variable name that can stand in a token: no whitespace, no angle brackets. */
+export function isTokenName(name: string): boolean {
+  return /^[^\s<>]+$/.test(name.trim());
+}
