@@ -16,7 +16,7 @@ export const CATALOG_KEYS: Record<string, string> = {
   history:
     'noHost, loading, empty, clearHistory, confirmClearHistory, noIndex, noUrl, direct, constructorMatchAll, constructorWithFilters, selectedFieldsAll, selectedFields, filters, noFilters',
   direct:
-    'variablesHint, addVariable, insertVariable, insertVariableNew, insertVariableEmpty, newVariableNamePrompt, newVariableNameInvalid, removeVariable, varName, varValue, tabEditor, tabViewer, tabHide, urlPlaceholder, bodyPlaceholder, exec, executing, execFailed, invalidJson, urlRequired, confirmDelete, templatesDefault, templatesMy, templateSaveCurrent, templateSave, templateDelete, templateNamePlaceholder, templateNameRequired, confirmDeleteTemplate, templateCancel, response, templateActivePrefix, templateBuiltin.search, templateBuiltin.createIndex, templateBuiltin.deleteIndex, templateBuiltin.addAlias, templateBuiltin.deleteAlias',
+    'variablesHint, addVariable, insertVariable, insertVariableNew, insertVariableEmpty, newVariableNamePrompt, newVariableNameInvalid, removeVariable, varName, varValue, tabEditor, tabViewer, tabHide, urlPlaceholder, bodyPlaceholder, exec, executing, execFailed, invalidJson, urlRequired, confirmDelete, templatesDefault, templatesMy, templateSaveCurrent, templateSave, templateDelete, templateNamePlaceholder, templateNameRequired, templateSaveFailed, confirmDeleteTemplate, templateCancel, response, templateActivePrefix, templateBuiltin.search, templateBuiltin.createIndex, templateBuiltin.deleteIndex, templateBuiltin.addAlias, templateBuiltin.deleteAlias',
   settings: 'title, language, platform, appVersion, website',
   updater: 'title, prompt, install, later, installing, installFailed, ariaLabel',
 };
