@@ -1,6 +1,6 @@
 import { defineStore } from 'pinia';
-import { computed, ref } from 'vue';
-import { useRouter } from 'vue-router';
+import { computed, hasInjectionContext, inject, ref } from 'vue';
+import { routerKey } from 'vue-router';
 import { i18n } from '../i18n/i18n';
 import { catalogHasName, filterAliasGroups, filterIndexEntries } from '../constructor/indexCatalog';
 import { useClusterDataStore } from '../constructor/useClusterDataStore';
@@ -48,7 +48,8 @@ function requestDiffers(a: DirectRequest, b: DirectRequest): boolean {
 
 /** The request being edited in the direct query view, its templates and its last result. */
 export const useDirectQueryStore = defineStore('direct-query', () => {
-  const router = useRouter();
+  // Inside the app the router is provided; a store made outside one (unit tests) has none.
+  const router = hasInjectionContext() ? inject(routerKey, null) : null;
   const connection = useConnectionStore();
   const clusterData = useClusterDataStore();
 
