@@ -92,7 +92,9 @@ describe('directCurlText', () => {
       req({ direct_query: '{}' }),
       'curl -sS -X POST "<host>/<path>" \\\n  -H "Content-Type: application/json" \\\n  --data \'<json>\'',
     ],
-    ['form B without a body', req({ direct_query_type: 'HEAD', direct_url: 'logs', direct_query: '{"x":1}' }), 'curl -sS -X HEAD "h/logs"'],
+    ['form B without a body', req({ direct_query_type: 'DELETE', direct_url: 'logs', direct_query: '{"x":1}' }), 'curl -sS -X DELETE "h/logs"'],
+    ['HEAD is asked with -I, which does not wait for a body', req({ direct_query_type: 'HEAD', direct_url: 'logs' }), 'curl -sS -I "h/logs"'],
+    ['form A for HEAD', req({ direct_query_type: 'HEAD' }), 'curl -sS -I "<host>/<path>" \\'],
     ['form B for a blank body', req({ direct_query_type: 'PUT', direct_url: 'logs', direct_query: '  ' }), 'curl -sS -X PUT "h/logs"'],
     [
       'forms B, C and D with the pretty body and escaped apostrophes',

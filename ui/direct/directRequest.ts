@@ -153,15 +153,23 @@ function methodWord(method: string): string {
 
 const METHODS_WITHOUT_BODY = new Set(['GET', 'HEAD', 'DELETE']);
 
+/**
+ * The method option. HEAD is asked with -I: with "-X HEAD" curl waits for a body that never
+ * comes, so the command would hang until the server closes the connection.
+ */
+function methodOption(method: string): string {
+  return method === 'HEAD' ? '-I' : `-X ${methodWord(method)}`;
+}
+
 export function directCurlText(host: string, request: DirectRequest): string {
-  const method = methodWord(request.direct_query_type);
+  const method = methodOption(request.direct_query_type);
   const hasBody = !METHODS_WITHOUT_BODY.has(request.direct_query_type) && request.direct_query.trim() !== '';
   const header = '  -H "Content-Type: application/json" \\';
   if (!request.direct_url.trim()) {
-    const first = `curl -sS -X ${method} "<host>/<path>" \\`;
+    const first = `curl -sS ${method} "<host>/<path>" \\`;
     return hasBody ? [first, header, "  --data '<json>'"].join('\n') : first;
   }
-  const command = `curl -sS -X ${method} ${quotedUrl(directFullUrl(host, request))}`;
+  const command = `curl -sS ${method} ${quotedUrl(directFullUrl(host, request))}`;
   if (!hasBody) return command;
   return [`${command} \\`, header, `  --data ${singleQuoted(substitutedBodyText(request) ?? '')}`].join('\n');
 }
