@@ -3,6 +3,7 @@
 // the authenticating fronts, and every shown command line run again in a real shell with curl.
 import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import { appPerSuite, needClusters, waitFor, type Browser } from '../lib/index.js';
 import {
   applyTemplate,
@@ -191,6 +192,36 @@ for (const { product, variable } of CLUSTERS) {
       const command = await previewCommand(browser);
       assert.equal(command, 'curl -sS -X GET "<host>/<path>" \\');
       assert.notEqual(runCommandInShell(command).exitCode, 0);
+    });
+
+    test('quotes, $, backticks and line breaks in a body stay inert in the copied command', async () => {
+      const { browser } = app();
+      await openDirect(browser);
+      const docIndex = `zt-direct-shell-${product.toLowerCase()}-${Date.now()}`;
+      const value = 'it\'s "$HOME" `touch /tmp/zt-e2e-pwn` $(touch /tmp/zt-e2e-pwn) \\ !x\nnext';
+      try {
+        await composeRequest(browser, 'PUT', `${docIndex}/_doc/1?refresh=true`, JSON.stringify({ t: value }));
+        const outcome = await execRequest(browser);
+        assert.equal(outcome.succeeded, true, JSON.stringify(outcome));
+        clusterDelete(`${base()}/${docIndex}/_doc/1?refresh=true`);
+        const command = await commandAgrees(browser, true, 201);
+        assert.equal(command.split('\n').length, 2 + 3, 'two lines, then the data line carrying the three lines of the pretty body');
+        assert.equal(JSON.parse(clusterGet(`${base()}/${docIndex}/_doc/1`).body)._source.t, value);
+        assert.equal(fs.existsSync('/tmp/zt-e2e-pwn'), false, 'nothing in the body ran');
+
+        // The Copy button puts the same text on the system clipboard.
+        await browser.$('.direct-view__copy').click();
+        assert.equal(await browser.$('.direct-view__copy').getText(), 'Copied');
+        await browser.execute(`window.__clipboard = null;
+          document.addEventListener('click', () => {
+            navigator.clipboard.readText().then((text) => { window.__clipboard = { text }; }, (e) => { window.__clipboard = { failed: String(e) }; });
+          }, { once: true, capture: true });`);
+        await browser.$('[data-testid="direct-preview"]').click();
+        const read = await waitFor('the clipboard', async () => ((await browser.execute('return window.__clipboard')) as { text?: string } | null) ?? undefined, 5000);
+        assert.equal(read.text, command);
+      } finally {
+        clusterDelete(`${base()}/${docIndex}`);
+      }
     });
   });
 }
