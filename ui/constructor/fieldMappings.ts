@@ -130,3 +130,17 @@ export function resolveNestedPaths(rows: NestedPathRow[], fields: readonly Field
     if (row.nestedPath !== next) row.nestedPath = next;
   }
 }
+
+/** One record per name and mapping type, the first one met (an alias over many indexes repeats its fields). */
+export function distinctFields(fields: readonly FieldRecord[], limit = Infinity): FieldRecord[] {
+  const seen = new Set<string>();
+  const result: FieldRecord[] = [];
+  for (const record of fields) {
+    if (result.length >= limit) break;
+    const key = `${record.indexType ?? ''}\u0000${record.name}`;
+    if (seen.has(key)) continue;
+    seen.add(key);
+    result.push(record);
+  }
+  return result;
+}
