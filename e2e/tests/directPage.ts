@@ -17,9 +17,17 @@ export async function statusText(browser: Browser): Promise<string> {
 
 /** Types the host into the bar and connects; waits for the version line. */
 export async function connectTo(browser: Browser, url: string, product = /^Version: (OpenSearch|Elasticsearch) \d/): Promise<void> {
-  await browser.$('[data-testid="host-input"]').setValue(url);
-  await browser.$('[data-testid="connect-button"]').click();
-  await waitFor(`connected to ${url}`, async () => product.test(await statusText(browser)), 30000);
+  await browser.execute(
+    `const input = document.querySelector('[data-testid="host-input"]');
+     input.focus();
+     input.value = arguments[0];
+     input.dispatchEvent(new Event('input', { bubbles: true }));`,
+    url,
+  );
+  await browser.keys('Enter');
+  await waitFor(`connected to ${url}`, async () => product.test(await statusText(browser)), 30000).catch(async (error: Error) => {
+    throw new Error(`${error.message}; the bar shows ${JSON.stringify(await statusText(browser))}`);
+  });
 }
 
 export async function openTab(browser: Browser, route: string): Promise<void> {
