@@ -2,8 +2,14 @@ import { describe, expect, it } from 'vitest';
 import { mount } from '@vue/test-utils';
 import DirectVariableField from './DirectVariableField.vue';
 
+const blocks = (wrapper: ReturnType<typeof mount>) => Array.from(wrapper.find('.direct-var-field__layer').element.children) as HTMLElement[];
 const layerRuns = (wrapper: ReturnType<typeof mount>) =>
-  Array.from(wrapper.find('.direct-var-field__layer').element.childNodes).map((n) => [n.textContent, n instanceof Element ? n.className : null]);
+  blocks(wrapper)
+    .filter((b) => !b.hidden)
+    .flatMap((b) => Array.from(b.childNodes))
+    .map((n) => [n.textContent, n instanceof Element ? n.className : null]);
+/** The layer's text as shown: its blocks and, when shown, the extra last line. */
+const shownText = (wrapper: ReturnType<typeof mount>) => blocks(wrapper).map((b) => (b.hidden ? '' : b.textContent)).join('');
 
 describe('DirectVariableField', () => {
   it('colours tokens by whether their variable is known, following the list', async () => {
@@ -18,13 +24,14 @@ describe('DirectVariableField', () => {
     expect(wrapper.findAll('.vaq-direct-var--unknown')).toHaveLength(2);
   });
 
-  it('shows text as text, an empty field as a zero-width space and a final line break twice', async () => {
+  it('shows text as text, an empty field as a zero-width space and an extra line after a final line break', async () => {
     const wrapper = mount(DirectVariableField, { props: { modelValue: '', multiline: true } });
-    expect(wrapper.find('.direct-var-field__layer').text()).toBe('\u200b');
+    expect(shownText(wrapper)).toBe('\u200b');
     await wrapper.setProps({ modelValue: '<b>&amp;</b>\n' });
-    const layer = wrapper.find('.direct-var-field__layer').element;
-    expect(layer.textContent).toBe('<b>&amp;</b>\n\n');
-    expect(layer.querySelector('b')).toBeNull();
+    expect(shownText(wrapper)).toBe('<b>&amp;</b>\n\u200b');
+    expect(wrapper.find('.direct-var-field__layer b').exists()).toBe(false);
+    await wrapper.setProps({ modelValue: 'a' });
+    expect(shownText(wrapper)).toBe('a');
   });
 
   it('marks the bracket pair at the caret after input and clicks, outside strings only', async () => {

@@ -178,3 +178,10 @@ export function directCurlText(host: string, request: DirectRequest): string {
 export function isTokenName(name: string): boolean {
   return /^[^\s<>]+$/.test(name.trim());
 }
+
+/** The parser's complaint about a body as typed (tokens not substituted); none when blank or valid. */
+export function bodyJsonError(body: string): string | null {
+  if (!body.trim()) return null;
+  const parsed = parseJson(body);
+  return parsed.ok ? null : parsed.message || 'Invalid JSON';
+}

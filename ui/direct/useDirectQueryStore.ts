@@ -10,13 +10,13 @@ import { STORAGE_KEYS } from '../platform/storageKeys';
 import { useConnectionStore } from '../servers/useConnectionStore';
 import {
   INDEX_VARIABLE,
+  bodyJsonError,
   copyDirectRequest,
   directCurlText,
   directFullUrl,
   emptyDirectRequest,
   expandedBody,
   expandedUrl,
-  parseJson,
   prettyJsonText,
   readDirectRequest,
   type DirectRequest,
@@ -80,12 +80,7 @@ export const useDirectQueryStore = defineStore('direct-query', () => {
     () => isUserTemplateActive.value && requestDiffers(query.value, activeTemplate.value!.query),
   );
   const queryPreviewCurl = computed(() => directCurlText(connection.host, query.value));
-  const bodyJsonErrorDetail = computed<string | null>(() => {
-    const body = query.value.direct_query;
-    if (!body.trim()) return null;
-    const parsed = parseJson(body);
-    return parsed.ok ? null : parsed.message || 'Invalid JSON';
-  });
+  const bodyJsonErrorDetail = computed(() => bodyJsonError(query.value.direct_query));
   const hasIndexVariable = computed(() => query.value.direct_query_variables.some((v) => v.name.trim() === INDEX_VARIABLE));
   const catalog = computed(() => ({ indexes: clusterData.indexes, aliases: clusterData.aliases }));
   const indexExists = computed(() => catalogHasName(catalog.value, query.value.direct_index));

@@ -27,33 +27,15 @@ const QUOTE = 34;
 const BACKSLASH = 92;
 const PARTNER: Record<string, string> = { '{': '}', '[': ']', '}': '{', ']': '[' };
 
-/**
- * Walks the text once, calling visit(position, insideString) for each position, where a position
- * is inside a string when the double quotes before it (not counting characters skipped by a
- * backslash) are odd in number. visit returns true to stop.
- */
-function walk(text: string, from: number, visit: (position: number, inside: boolean) => boolean): void {
+/** Whether the characters before this position leave it inside a double-quoted string. */
+export function isInsideString(text: string, position: number): boolean {
   let inside = false;
-  let escaped = false;
-  for (let i = 0; i < text.length; i++) {
-    if (i >= from && visit(i, inside)) return;
-    if (escaped) {
-      escaped = false;
-      continue;
-    }
+  for (let i = 0; i < position && i < text.length; i++) {
     const c = text.charCodeAt(i);
-    if (c === BACKSLASH) escaped = true;
+    if (c === BACKSLASH) i++;
     else if (c === QUOTE) inside = !inside;
   }
-}
-
-export function isInsideString(text: string, position: number): boolean {
-  let result = false;
-  walk(text, position, (_p, inside) => {
-    result = inside;
-    return true;
-  });
-  return result;
+  return inside;
 }
 
 /** The bracket at this position and its partner, in text order; none when it has none. */
@@ -62,44 +44,43 @@ export function bracketPairAt(text: string, position: number): [number, number] 
   const bracket = text[position];
   const partner = PARTNER[bracket];
   if (!partner) return null;
-  const opening = bracket === '{' || bracket === '[';
-  let result: [number, number] | null = null;
-  if (opening) {
+  const self = text.charCodeAt(position);
+  const other = partner.charCodeAt(0);
+  // One pass from the start keeps the string state; a backslash makes the next character
+  // neither a quote nor an escape, though it is still read as a bracket outside strings.
+  let inside = false;
+  let escaped = false;
+  if (bracket === '{' || bracket === '[') {
     let depth = 0;
-    let started = false;
-    walk(text, position, (p, inside) => {
-      if (p === position) {
-        if (inside) return true;
-        started = true;
+    for (let i = 0; i < text.length; i++) {
+      const c = text.charCodeAt(i);
+      if (i === position) {
+        if (inside) return null;
         depth = 1;
-        return false;
+      } else if (depth > 0 && !inside) {
+        if (c === self) depth++;
+        else if (c === other && --depth === 0) return [position, i];
       }
-      if (!started || inside) return false;
-      const c = text[p];
-      if (c === bracket) depth++;
-      else if (c === partner) depth--;
-      if (depth === 0) {
-        result = [position, p];
-        return true;
-      }
-      return false;
-    });
-    return result;
-  }
-  // Closing bracket: the opener still open when it is reached, found in one forward pass.
-  const open: number[] = [];
-  walk(text, 0, (p, inside) => {
-    if (p === position) {
-      if (!inside && open.length > 0) result = [open[open.length - 1], position];
-      return true;
+      if (escaped) escaped = false;
+      else if (c === BACKSLASH) escaped = true;
+      else if (c === QUOTE) inside = !inside;
     }
-    if (inside) return false;
-    const c = text[p];
-    if (c === partner) open.push(p);
-    else if (c === bracket) open.pop();
-    return false;
-  });
-  return result;
+    return null;
+  }
+  // Closing bracket: the opener still open when it is reached.
+  const open: number[] = [];
+  for (let i = 0; i <= position; i++) {
+    const c = text.charCodeAt(i);
+    if (i === position) return !inside && open.length > 0 ? [open[open.length - 1], position] : null;
+    if (!inside) {
+      if (c === other) open.push(i);
+      else if (c === self) open.pop();
+    }
+    if (escaped) escaped = false;
+    else if (c === BACKSLASH) escaped = true;
+    else if (c === QUOTE) inside = !inside;
+  }
+  return null;
 }
 
 /** The pair at the caret, or the pair of an opening bracket just before it. */
@@ -114,14 +95,14 @@ export function bracketPairAtCaret(text: string, caret: number): [number, number
  * The text cut into runs of equally marked characters. Unmarked text is also cut after every
  * line break, so that an edit changes only the runs of its own line.
  */
-export function highlightRuns(text: string, known: ReadonlySet<string>, pair: [number, number] | null): Run[] {
+export function highlightRuns(text: string, known: ReadonlySet<string>, brackets: readonly number[]): Run[] {
   const marked: { start: number; end: number; mark: Mark }[] = findTokens(text).map((t) => ({
     start: t.start,
     end: t.end,
     mark: known.has(t.name) ? 'known' : 'unknown',
   }));
-  if (pair) {
-    for (const p of pair) {
+  if (brackets.length > 0) {
+    for (const p of new Set(brackets)) {
       if (!marked.some((m) => p >= m.start && p < m.end)) marked.push({ start: p, end: p + 1, mark: 'bracket' });
     }
     marked.sort((a, b) => a.start - b.start);
