@@ -13,14 +13,24 @@ const FRAME_MS = 1000 / 60;
 
 /** A pretty-printed search body of about `mb` MB with variable tokens inside strings. */
 function bodyText(mb: number): string {
-  const filters: unknown[] = [];
-  let size = 0;
-  for (let i = 0; size < mb * 1024 * 1024; i++) {
-    const clause = { term: { [`field_${i % 50}`]: { value: `value ${i} of <index>`, boost: (i % 7) / 2 } }, _name: `clause-${i}` };
-    filters.push(clause);
-    size += JSON.stringify(clause, null, 2).length + 12;
-  }
-  return JSON.stringify({ query: { bool: { filter: filters } }, size: 10 }, null, 2);
+  const make = (count: number) =>
+    JSON.stringify(
+      {
+        query: {
+          bool: {
+            filter: Array.from({ length: count }, (_, i) => ({
+              term: { [`field_${i % 50}`]: { value: `value ${i} of <index>`, boost: (i % 7) / 2 } },
+              _name: `clause-${i}`,
+            })),
+          },
+        },
+        size: 10,
+      },
+      null,
+      2,
+    );
+  const sample = make(1000).length / 1000;
+  return make(Math.round((mb * 1024 * 1024) / sample));
 }
 
 const PAGE_HELPERS = `
