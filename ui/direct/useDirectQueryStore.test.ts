@@ -188,6 +188,19 @@ describe('overlapping runs', () => {
     expect(store.$state).toMatchObject({ resultData: { from: 'second' }, resultErrorKey: null, executing: false });
   });
 
+  it('keeps a refusal that came after a run still outstanding', async () => {
+    const { handler, waiting } = gated();
+    const { store } = setup(handler);
+    store.query.direct_url = 'slow';
+    const slow = store.exec();
+    await vi.waitFor(() => expect(waiting).toHaveLength(1));
+    store.query.direct_url = '';
+    await store.exec();
+    waiting[0].resolve(jsonResponse(200, { from: 'slow' }));
+    await slow;
+    expect(store.$state).toMatchObject({ resultErrorKey: 'direct.urlRequired', resultData: null, executing: false });
+  });
+
   it('does not let a run outstanding across clearResults show its answer, nor end a later run', async () => {
     const { handler, waiting } = gated();
     const { store } = setup(handler);

@@ -239,13 +239,20 @@ export const useDirectQueryStore = defineStore('direct-query', () => {
     resultErrorDetail.value = detail;
   }
 
+  /** A run refused before sending is the newest outcome: a run still outstanding loses its say. */
+  function refuse(key: string) {
+    runNumber++;
+    executing.value = false;
+    fail(key);
+  }
+
   async function exec(confirmDelete?: ConfirmDelete): Promise<void> {
-    if (connection.status !== 'connected') return fail('connection.notConnected');
-    if (!expandedUrl(query.value)) return fail('direct.urlRequired');
+    if (connection.status !== 'connected') return refuse('connection.notConnected');
+    if (!expandedUrl(query.value)) return refuse('direct.urlRequired');
     const request = copyDirectRequest(query.value);
     if (request.direct_query_type === 'DELETE' && confirmDelete && (await confirmDelete()) !== true) return;
     const body = expandedBody(request);
-    if (!body.ok) return fail('direct.invalidJson');
+    if (!body.ok) return refuse('direct.invalidJson');
     const sentBody = ['GET', 'HEAD', 'DELETE'].includes(request.direct_query_type) ? null : body.body;
 
     const run = ++runNumber;
