@@ -102,6 +102,7 @@ describe('directCurlText', () => {
       'curl -sS -X POST "h/i/_doc" \\\n  -H "Content-Type: application/json" \\\n  --data \'{\n  "t": "it\'\\\'\'s"\n}\'',
     ],
     ['non-JSON body is sent as substituted text', req({ direct_url: 'x', direct_query: 'a b' }), 'curl -sS -X POST "h/x" \\\n  -H "Content-Type: application/json" \\\n  --data \'a b\''],
+    ['a URL with brackets or braces turns curl\'s globbing off', req({ direct_query_type: 'GET', direct_url: 'logs-{a,b}/_search?q=[1]' }), 'curl -sS -g -X GET "h/logs-{a,b}/_search?q=[1]"'],
     ['a URL with shell characters is single-quoted', req({ direct_query_type: 'GET', direct_url: 'a$(id)"`' }), "curl -sS -X GET 'h/a$(id)\"`'"],
   ])('%s', (_name, request, expected) => {
     expect(directCurlText('h', request)).toBe(expected);

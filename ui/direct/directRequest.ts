@@ -169,7 +169,10 @@ export function directCurlText(host: string, request: DirectRequest): string {
     const first = `curl -sS ${method} "<host>/<path>" \\`;
     return hasBody ? [first, header, "  --data '<json>'"].join('\n') : first;
   }
-  const command = `curl -sS ${method} ${quotedUrl(directFullUrl(host, request))}`;
+  const url = directFullUrl(host, request);
+  // curl reads brackets and braces in a URL as a glob pattern unless told not to.
+  const globOff = /[[\]{}]/.test(url) ? ' -g' : '';
+  const command = `curl -sS${globOff} ${method} ${quotedUrl(url)}`;
   if (!hasBody) return command;
   return [`${command} \\`, header, `  --data ${singleQuoted(substitutedBodyText(request) ?? '')}`].join('\n');
 }
