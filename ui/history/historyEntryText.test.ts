@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { translate } from '../i18n/translate';
 import { createDefaultFilterRow, type FilterRow } from '../constructor/queryModel';
-import { filterRowSummary, historyEntryKindKey, historyEntryText, historyEntryTitle } from './historyEntryText';
+import { filterRowSummary, historyEntryKind, historyEntryText, historyEntryTitle } from './historyEntryText';
 import type { ConstructorHistoryEntry, DirectHistoryEntry } from './queryHistory';
 import { shouldAutoRunHistoryEntry } from './historyRerun';
 
@@ -34,7 +34,7 @@ describe('historyEntryTitle and kind', () => {
     ['constructor with rows', constructorEntry({ index: 'orders', parts: [row({ field: 'a' })] }), 'orders', 'constructor: filters'],
   ])('%s', (_n, entry, title, kind) => {
     expect(historyEntryTitle(entry, translate)).toBe(title);
-    expect(translate(historyEntryKindKey(entry))).toBe(kind);
+    expect(historyEntryKind(entry, translate)).toBe(kind);
   });
 });
 

@@ -10,9 +10,9 @@ export function historyEntryTitle(entry: HistoryEntry, t: Translate): string {
   return entry.direct_index.trim() || entry.direct_url.trim() || t('history.noUrl');
 }
 
-export function historyEntryKindKey(entry: HistoryEntry): string {
-  if (entry.type === 'direct') return 'history.direct';
-  return entry.parts.length > 0 ? 'history.constructorWithFilters' : 'history.constructorMatchAll';
+export function historyEntryKind(entry: HistoryEntry, t: Translate): string {
+  if (entry.type === 'direct') return t('history.direct');
+  return t(entry.parts.length > 0 ? 'history.constructorWithFilters' : 'history.constructorMatchAll');
 }
 
 const lessOrEqual = (inclusive: boolean) => (inclusive ? ' ≤ ' : ' < ');
