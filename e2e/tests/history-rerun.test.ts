@@ -5,7 +5,7 @@
 // stored lists.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { appPerSuite, matrixClusters, waitFor, type Browser } from '../lib/index.js';
+import { appPerSuite, matrixClusters, reportedRoot, waitFor, type Browser } from '../lib/index.js';
 import { runSearch, totalOf, typeIndex } from './constructor-page.js';
 import { clusterGet, composeRequest, connectTo, execRequest, openDirect, openTab, readStores } from './directPage.js';
 
@@ -50,10 +50,10 @@ describe('history and re-running across two clusters', { skip: OS_URL && ES_URL 
     await openDirect(browser);
     await composeRequest(browser, 'GET', '_cluster/health');
     assert.equal((await execRequest(browser)).succeeded, true);
-    assert.equal((await directState(browser)).data?.cluster_name, 'zt-one');
+    assert.equal((await directState(browser)).data?.cluster_name, (await reportedRoot(os())).clusterName);
     await switchTo(browser, es(), /^Version: Elasticsearch /);
     const rerun = await directState(browser);
-    assert.equal(rerun.data?.cluster_name, 'zt-es', JSON.stringify(rerun));
+    assert.equal(rerun.data?.cluster_name, (await reportedRoot(es())).clusterName, JSON.stringify(rerun));
     assert.equal((await historyOf(browser, es()))?.[0]?.direct_url, '_cluster/health');
 
     // The constructor on screen re-runs its search against the new cluster.
