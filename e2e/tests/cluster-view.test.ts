@@ -320,5 +320,7 @@ describe('cluster view', () => {
     await showCluster(browser, env.ZT_OS_URL!, 2);
     await browser.$('[data-index="products"] [data-testid="cluster-open-direct"]').click();
     await waitFor('the direct query route', async () => (await browser.execute('return location.hash')) === '#/direct', 5000);
+    const indexField = browser.$('[data-testid="direct-index-value"]');
+    await waitFor('the index in the direct query view', async () => (await indexField.getValue()) === 'products', 5000);
   });
 });
