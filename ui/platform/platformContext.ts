@@ -7,7 +7,7 @@ import type {
   PlatformRecord,
   ServersRepository,
 } from './types';
-import { createStorageServersRepository } from '../servers/serversRepository';
+import { createStorageServersRepository } from './serversRepository';
 
 let registered: PlatformContext | null = null;
 

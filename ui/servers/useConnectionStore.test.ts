@@ -2,6 +2,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { createMemoryHttp, createMemoryPlatformContext, createMemoryStorage, createMemoryVault, jsonResponse } from '../platform/memoryPlatform';
 import type { HttpRequest, HttpResponse } from '../platform/types';
 import { setupStoreTest } from '../test/mountWithApp';
+import { wireConnectionFollowers } from '../shell/connectionWiring';
 import { useClusterDataStore } from '../constructor/useClusterDataStore';
 import { onHostConnected } from '../history/historyRerun';
 import { credentialRecordName } from './hostCredentials';
@@ -23,6 +24,7 @@ function setup(handler: Handler = () => jsonResponse(200, root('2.19.6')), initi
   setupStoreTest(createMemoryPlatformContext({ http, storage, credentials: vault }));
   const connection = useConnectionStore();
   const clusterData = useClusterDataStore();
+  wireConnectionFollowers();
   const loadIndexes = vi.spyOn(clusterData, 'loadIndexes');
   const reset = vi.spyOn(clusterData, 'reset');
   return { http, storage, vault, connection, loadIndexes, reset };

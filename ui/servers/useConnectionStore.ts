@@ -3,8 +3,6 @@ import { computed, ref } from 'vue';
 import { getPlatformContext } from '../platform/platformContext';
 import { STORAGE_KEYS } from '../platform/storageKeys';
 import type { HttpTransport } from '../platform/types';
-import { useClusterDataStore } from '../constructor/useClusterDataStore';
-import { onHostConnected } from '../history/historyRerun';
 import { normalizeHost } from './hostText';
 import {
   NO_AUTH,
@@ -31,6 +29,18 @@ export interface ConnectOptions {
   force?: boolean;
 }
 
+/** What a successful connect announces to the features that follow the connection. */
+export interface ConnectedEvent {
+  host: string;
+  /** The host connected before this one (null on the first connect). */
+  previousHost: string | null;
+  /** False when the same host was connected again. */
+  hostChanged: boolean;
+}
+
+export type ConnectedListener = (event: ConnectedEvent) => void | Promise<void>;
+export type ConnectFailedListener = () => void;
+
 export const CREDENTIALS_NOT_SAVED = 'Credentials were not saved: the system credential store is unavailable';
 export const CREDENTIALS_NOT_REMOVED = 'Saved credentials could not be removed: the system credential store is unavailable';
 
@@ -52,6 +62,43 @@ export const useConnectionStore = defineStore('connection', () => {
   /** Why the last save or removal of credentials did not reach the credential store. */
   const credentialsError = ref<string | null>(null);
   let inFlight: Promise<boolean> | null = null;
+  const connectedListeners: ConnectedListener[] = [];
+  const failedListeners: ConnectFailedListener[] = [];
+
+  function listen<T>(list: T[], listener: T): () => void {
+    list.push(listener);
+    return () => {
+      const at = list.indexOf(listener);
+      if (at >= 0) list.splice(at, 1);
+    };
+  }
+
+  /**
+   * Registers a listener for every successful connect (also a repeated one to the same host).
+   * Listeners run one after another in the order of registration; one that fails fails the attempt.
+   */
+  function onConnected(listener: ConnectedListener): () => void {
+    return listen(connectedListeners, listener);
+  }
+
+  /** Registers a listener for every failed connect attempt. */
+  function onConnectFailed(listener: ConnectFailedListener): () => void {
+    return listen(failedListeners, listener);
+  }
+
+  async function announceConnected(event: ConnectedEvent) {
+    for (const listener of [...connectedListeners]) await listener(event);
+  }
+
+  function announceFailed() {
+    for (const listener of [...failedListeners]) {
+      try {
+        listener();
+      } catch (err) {
+        console.warn('[connection] a listener of failed connects failed', err);
+      }
+    }
+  }
 
   const authSettings = computed<AuthSettings>(() => {
     if (authType.value === 'basic') {
@@ -100,7 +147,6 @@ export const useConnectionStore = defineStore('connection', () => {
       product.value = null;
       clusterName.value = null;
     }
-    const clusterData = useClusterDataStore();
     try {
       const info = await probeCluster(authenticatedHttp.value, target);
       host.value = info.host;
@@ -113,8 +159,7 @@ export const useConnectionStore = defineStore('connection', () => {
       errorKey.value = null;
       errorDetail.value = null;
       await getPlatformContext().storage.set(STORAGE_KEYS.lastHost, info.host);
-      await clusterData.loadIndexes();
-      if (hostChanged) await onHostConnected(previous);
+      await announceConnected({ host: info.host, previousHost: previous, hostChanged });
       return true;
     } catch (error) {
       status.value = 'error';
@@ -122,7 +167,7 @@ export const useConnectionStore = defineStore('connection', () => {
       const detail = errorMessageOf(error);
       errorKey.value = looksLikeAuthFailure(detail) ? 'connection.authFailed' : 'connection.notConnected';
       errorDetail.value = detail;
-      clusterData.reset();
+      announceFailed();
       return false;
     }
   }
@@ -147,7 +192,7 @@ export const useConnectionStore = defineStore('connection', () => {
       normalizeHost(connectedHost.value) === target &&
       connectedSignature.value === signature
     ) {
-      await useClusterDataStore().loadIndexes();
+      await announceConnected({ host: connectedHost.value, previousHost: connectedHost.value, hostChanged: false });
       return true;
     }
     if (inFlight) return inFlight;
@@ -273,6 +318,8 @@ export const useConnectionStore = defineStore('connection', () => {
     statusClass,
     connect,
     whenReady,
+    onConnected,
+    onConnectFailed,
     restoreLastHost,
     applyCredentialsForHost,
     saveAuthCredentials,

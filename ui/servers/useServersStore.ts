@@ -3,7 +3,7 @@ import { computed, ref } from 'vue';
 import { getPlatformContext } from '../platform/platformContext';
 import { translate } from '../i18n/translate';
 import { normalizeHost } from './hostText';
-import type { ServerEntry } from './serverEntry';
+import { sanitizeServerList, type ServerEntry } from './serverEntry';
 import { aliasOfHost, childrenOf, moveEntry as movedList, topLevelEntries, withoutEntry } from './serversTree';
 import { useConnectionStore } from './useConnectionStore';
 
@@ -35,7 +35,7 @@ export const useServersStore = defineStore('servers', () => {
   const rootEntries = computed(() => topLevelEntries(list.value));
 
   async function load() {
-    list.value = await getPlatformContext().servers.load();
+    list.value = sanitizeServerList(await getPlatformContext().servers.load());
     loaded.value = true;
   }
 
