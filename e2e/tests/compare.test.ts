@@ -593,6 +593,24 @@ describe('very large documents and unreadable storage', () => {
     });
   }
 
+  test('a document larger than storage allows stays in its slot when the view is left and opened again', async () => {
+    const { browser } = app();
+    await openCompare(browser);
+    await emptySlots(browser);
+    await browser.execute(`localStorage.setItem(arguments[0], arguments[1]);`, STORAGE_KEY, JSON.stringify({ left: null, right: null }));
+    // 6 M characters: beyond the web view's storage quota for the origin.
+    await pasteAndShow(browser, 'left', { build: `JSON.stringify({ _id: 'huge', text: 'x'.repeat(6 << 20) })` });
+    const note = `${panel('left')} .compare-view__unsaved`;
+    assert.equal((await panelState(browser, 'left')).label, 'huge');
+    assert.equal(await browser.$(note).getText(), 'Not saved (too large for storage): kept until the app closes');
+    assert.equal(await browser.execute(`return localStorage.getItem(arguments[0]);`, STORAGE_KEY), JSON.stringify({ left: null, right: null }));
+
+    await openCompare(browser);
+    assert.equal((await panelState(browser, 'left')).label, 'huge', 'the slot after opening the view again');
+    assert.equal(await browser.$(note).isExisting(), true);
+    await emptySlots(browser);
+  });
+
   test('unreadable stored slots read as empty and the view still works', async () => {
     const { browser } = app();
     const slot = (id: string, label: string) => ({ id, host: 'h', alias: null, label, addedAt: 1, data: { label } });

@@ -47,6 +47,9 @@ export const useJsonCompareStore = defineStore('jsonCompare', () => {
   const mode = ref<CompareMode>('diff');
   const loading = ref(false);
 
+  /** Sides whose last change storage refused: they hold until the app closes and reading storage keeps them. */
+  const unsaved = ref<Record<CompareSide, boolean>>({ left: false, right: false });
+
   const canCompare = computed(() => left.value !== null && right.value !== null);
   // Once the slots are known here they are the truth: a slot whose write failed stays in use.
   let known = false;
@@ -60,7 +63,11 @@ export const useJsonCompareStore = defineStore('jsonCompare', () => {
   async function load() {
     loading.value = true;
     try {
-      take(await readStored());
+      const stored = await readStored();
+      take({
+        left: unsaved.value.left ? left.value : stored.left,
+        right: unsaved.value.right ? right.value : stored.right,
+      });
     } finally {
       loading.value = false;
     }
@@ -71,10 +78,12 @@ export const useJsonCompareStore = defineStore('jsonCompare', () => {
     const next: StoredCompareSlots = { ...current, [side]: slot };
     try {
       await getPlatformContext().storage.set(STORAGE_KEYS.jsonCompare, next);
+      unsaved.value = { left: false, right: false };
     } catch (err) {
       // Storage is limited (a few MB): a very large document is compared now but not kept
       // for the next start, rather than being dropped without a word.
       console.warn('[compare] slots could not be stored; they are kept until the app closes', err);
+      unsaved.value = { ...unsaved.value, [side]: true };
     }
     take(next);
   }
@@ -99,6 +108,7 @@ export const useJsonCompareStore = defineStore('jsonCompare', () => {
     );
     if (!ok) return false;
     await getPlatformContext().storage.remove(STORAGE_KEYS.jsonCompare);
+    unsaved.value = { left: false, right: false };
     take({ left: null, right: null });
     return true;
   }
@@ -107,5 +117,5 @@ export const useJsonCompareStore = defineStore('jsonCompare', () => {
     mode.value = next;
   }
 
-  return { left, right, mode, loading, canCompare, load, setFromHit, setFromManual, clearSide, clearAll, setMode };
+  return { left, right, mode, loading, unsaved, canCompare, load, setFromHit, setFromManual, clearSide, clearAll, setMode };
 });
