@@ -597,17 +597,32 @@ describe('very large documents and unreadable storage', () => {
     const { browser } = app();
     await openCompare(browser);
     await emptySlots(browser);
-    await browser.execute(`localStorage.setItem(arguments[0], arguments[1]);`, STORAGE_KEY, JSON.stringify({ left: null, right: null }));
-    // 6 M characters: beyond the web view's storage quota for the origin.
-    await pasteAndShow(browser, 'left', { build: `JSON.stringify({ _id: 'huge', text: 'x'.repeat(6 << 20) })` });
-    const note = `${panel('left')} .compare-view__unsaved`;
-    assert.equal((await panelState(browser, 'left')).label, 'huge');
-    assert.equal(await browser.$(note).getText(), 'Not saved (too large for storage): kept until the app closes');
-    assert.equal(await browser.execute(`return localStorage.getItem(arguments[0]);`, STORAGE_KEY), JSON.stringify({ left: null, right: null }));
+    const empty = JSON.stringify({ left: null, right: null });
+    // Fill the origin's storage up to its quota, so that a document of 300,000 characters does
+    // not fit (a document beyond the whole quota behaves the same, only slower to show).
+    const filled = (await browser.execute(
+      `localStorage.setItem(arguments[0], arguments[1]);
+       const chunk = 'f'.repeat(1 << 18);
+       let keys = 0;
+       try { for (; keys < 1000; keys++) localStorage.setItem('zz_fill_' + keys, chunk); } catch (e) { return keys; }
+       return -1;`,
+      STORAGE_KEY,
+      empty,
+    )) as number;
+    assert.ok(filled > 0, `storage reached its quota after ${filled} chunks`);
+    try {
+      await pasteAndShow(browser, 'left', { build: `JSON.stringify({ _id: 'huge', text: 'x'.repeat(300000) })` });
+      const note = `${panel('left')} .compare-view__unsaved`;
+      assert.equal((await panelState(browser, 'left')).label, 'huge');
+      assert.equal(await browser.$(note).getText(), 'Not saved (too large for storage): kept until the app closes');
+      assert.equal(await browser.execute(`return localStorage.getItem(arguments[0]);`, STORAGE_KEY), empty);
 
-    await openCompare(browser);
-    assert.equal((await panelState(browser, 'left')).label, 'huge', 'the slot after opening the view again');
-    assert.equal(await browser.$(note).isExisting(), true);
+      await openCompare(browser);
+      assert.equal((await panelState(browser, 'left')).label, 'huge', 'the slot after opening the view again');
+      assert.equal(await browser.$(note).isExisting(), true);
+    } finally {
+      await browser.execute(`for (const key of Object.keys(localStorage)) if (key.startsWith('zz_fill_')) localStorage.removeItem(key);`);
+    }
     await emptySlots(browser);
   });
 
