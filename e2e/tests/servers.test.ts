@@ -2,7 +2,7 @@
 // servers tree, in the real app.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { appPerSuite, needClusters, waitFor, type Browser } from '../lib/index.js';
+import { appPerSuite, needClusters, sleep, waitFor, type Browser } from '../lib/index.js';
 
 const env = process.env;
 const HOST_INPUT = '[data-testid="host-input"]';
@@ -265,13 +265,7 @@ describe('saved servers tree', () => {
     };
     const reordered = async () => (await saved(browser)).map((e) => e.name).join() === 'Prod,Local,EU';
     await reorder();
-    // On a loaded machine the hover flyout can close between opening and the synthetic drag
-    // (its close delay is short); one more drag from a freshly opened menu settles that.
-    if (!(await waitFor('reordered', reordered, 5000).then(() => true, () => false))) {
-      await browser.keys('Escape');
-      await reorder();
-      await waitFor('reordered', reordered);
-    }
+    await waitFor('reordered', reordered);
 
     // Deleting the group asks first, then removes everything inside it.
     await openMenu(browser);
@@ -285,6 +279,57 @@ describe('saved servers tree', () => {
     await app().restart();
     assert.deepEqual(await saved(browser), []);
     await waitFor('restored host', async () => (await browser.$('[data-testid="servers-toggle"]').getAttribute('aria-label')) === 'Not saved');
+  });
+});
+
+describe('nested groups with a mouse', () => {
+  const app = appPerSuite({ window: [1200, 800] });
+  const tree = [
+    { id: 'g', name: 'Prod', is_group: true, fixed: false },
+    { id: 's', name: 'Sub', is_group: true, fixed: false, group_id: 'g' },
+    { id: 'h1', name: 'EU', is_group: false, host: 'http://10.255.0.1:9200', group_id: 'g' },
+    { id: 'd', name: 'Deep', is_group: true, fixed: false, group_id: 's' },
+    { id: 'h2', name: 'Mid', is_group: false, host: 'http://10.255.0.2:9200', group_id: 's' },
+    { id: 'h3', name: 'Bottom', is_group: false, host: 'http://10.255.0.3:9200', group_id: 'd' },
+  ];
+
+  /** Moves the real pointer to the middle of an element, in steps, as a hand does. */
+  async function pointTo(browser: Browser, selector: string) {
+    const target = await browser.$(selector);
+    await target.waitForDisplayed({ timeout: 5000 });
+    await browser.action('pointer', { parameters: { pointerType: 'mouse' } }).move({ origin: target, duration: 150 }).perform();
+  }
+
+  /** Opens the menu, moves the pointer through the given places in turn, rests, and clicks. */
+  async function pickThrough(browser: Browser, places: string[]) {
+    await browser.$('.app-layout__main').click();
+    await browser.$('[data-testid="servers-toggle"]').click();
+    await browser.$('#vaq-servers-menu').waitForExist({ timeout: 5000 });
+    for (const place of places) await pointTo(browser, place);
+    // Resting on the host longer than any close delay: the flyouts around it must stay.
+    await sleep(600);
+    await browser.$(places[places.length - 1]).click();
+  }
+
+  const row = (group: string, inFlyoutOf?: string) =>
+    `${inFlyoutOf ? `[data-testid="group-flyout-${inFlyoutOf}"] ` : ''}[data-testid="server-group-${group}"]`;
+  const hostIn = (flyoutOf: string, id: string) => `[data-testid="group-flyout-${flyoutOf}"] [data-testid="server-host-${id}"]`;
+
+  test('hosts next to and below subgroups, three levels deep, are reached and picked with the pointer', async () => {
+    const { browser } = app();
+    await browser.execute(`localStorage.setItem('serversPref', arguments[0]);`, JSON.stringify(tree));
+    await app().restart();
+    assert.equal(await browser.execute(`return matchMedia('(hover: hover) and (pointer: fine)').matches;`), true, 'a hovering pointer');
+    const host = () => browser.execute(`return document.querySelector('[data-testid="host-input"]').value;`);
+    const cases: Array<[string, string[], string]> = [
+      ['over Sub to the host below it', [row('g'), row('s', 'g'), hostIn('g', 'h1')], 'http://10.255.0.1:9200'],
+      ['into Sub, over Deep, to the host below it', [row('g'), row('s', 'g'), row('d', 's'), hostIn('s', 'h2')], 'http://10.255.0.2:9200'],
+      ['three levels down', [row('g'), row('s', 'g'), row('d', 's'), hostIn('d', 'h3')], 'http://10.255.0.3:9200'],
+    ];
+    for (const [name, places, expected] of cases) {
+      await pickThrough(browser, places);
+      await waitFor(`${name}: host picked`, async () => (await host()) === expected, 5000);
+    }
   });
 });
 
