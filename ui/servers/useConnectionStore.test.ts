@@ -269,9 +269,23 @@ describe('credentials', () => {
     connection.authUsername = 'u';
     connection.authPassword = 'topsecret';
     expect(await connection.saveAuthCredentials('es:9200')).toBe(false);
-    expect(connection.credentialsError).toBe(CREDENTIALS_NOT_SAVED);
+    expect(connection.credentialsErrorKey).toBe(CREDENTIALS_NOT_SAVED);
     await connection.clearAuthCredentials('es:9200');
-    expect(connection.credentialsError).toMatch(/could not be removed/);
+    expect(connection.credentialsErrorKey).toBe('connection.credentialsNotRemoved');
     expect(connection.authType).toBe('none');
+  });
+
+  it('forgets a credential-store message when another host is typed, not when the same host is normalised', async () => {
+    const { connection, vault } = setup();
+    vault.write = () => Promise.reject(new Error('locked'));
+    connection.host = 'localhost:9200';
+    connection.authType = 'basic';
+    connection.authUsername = 'u';
+    expect(await connection.saveAuthCredentials()).toBe(false);
+    await connection.connect(undefined, { force: true });
+    expect([connection.host, connection.credentialsErrorKey]).toEqual(['http://127.0.0.1:9200', CREDENTIALS_NOT_SAVED]);
+    connection.host = 'http://other:9200';
+    await Promise.resolve();
+    expect(connection.credentialsErrorKey).toBeNull();
   });
 });

@@ -1,5 +1,5 @@
 import { defineStore } from 'pinia';
-import { computed, ref } from 'vue';
+import { computed, ref, watch } from 'vue';
 import { getPlatformContext } from '../platform/platformContext';
 import { STORAGE_KEYS } from '../platform/storageKeys';
 import type { HttpTransport } from '../platform/types';
@@ -41,8 +41,8 @@ export interface ConnectedEvent {
 export type ConnectedListener = (event: ConnectedEvent) => void | Promise<void>;
 export type ConnectFailedListener = () => void;
 
-export const CREDENTIALS_NOT_SAVED = 'Credentials were not saved: the system credential store is unavailable';
-export const CREDENTIALS_NOT_REMOVED = 'Saved credentials could not be removed: the system credential store is unavailable';
+export const CREDENTIALS_NOT_SAVED = 'connection.credentialsNotSaved';
+export const CREDENTIALS_NOT_REMOVED = 'connection.credentialsNotRemoved';
 
 export const useConnectionStore = defineStore('connection', () => {
   const host = ref('');
@@ -59,8 +59,8 @@ export const useConnectionStore = defineStore('connection', () => {
   const authPassword = ref('');
   const authApiKeyId = ref('');
   const authApiKey = ref('');
-  /** Why the last save or removal of credentials did not reach the credential store. */
-  const credentialsError = ref<string | null>(null);
+  /** Message key: why the last save or removal of credentials did not reach the credential store. */
+  const credentialsErrorKey = ref<string | null>(null);
   let inFlight: Promise<boolean> | null = null;
   const connectedListeners: ConnectedListener[] = [];
   const failedListeners: ConnectFailedListener[] = [];
@@ -109,6 +109,14 @@ export const useConnectionStore = defineStore('connection', () => {
     }
     return { ...NO_AUTH };
   });
+
+  // A credential-store message is about one host; another host starts without it.
+  watch(
+    () => normalizeHost(host.value),
+    () => {
+      credentialsErrorKey.value = null;
+    },
+  );
 
   const authenticatedHttp = computed<HttpTransport>(() =>
     makeAuthenticatedHttp(getPlatformContext().http, () => authSettings.value),
@@ -277,22 +285,22 @@ export const useConnectionStore = defineStore('connection', () => {
       await saveHostCredentials(credentialStores(), key, credential);
     } catch {
       console.warn('[connection] credential store unavailable; credentials not saved');
-      credentialsError.value = CREDENTIALS_NOT_SAVED;
+      credentialsErrorKey.value = CREDENTIALS_NOT_SAVED;
       return false;
     }
-    credentialsError.value = null;
+    credentialsErrorKey.value = null;
     return true;
   }
 
   async function clearAuthCredentials(hostText?: string): Promise<void> {
     const key = normalizeHost(hostText ?? host.value);
-    credentialsError.value = null;
+    credentialsErrorKey.value = null;
     if (key) {
       try {
         await removeHostCredentials(credentialStores(), key);
       } catch {
         console.warn('[connection] credential store unavailable; credentials not removed');
-        credentialsError.value = CREDENTIALS_NOT_REMOVED;
+        credentialsErrorKey.value = CREDENTIALS_NOT_REMOVED;
       }
     }
     resetAuthFields();
@@ -312,7 +320,7 @@ export const useConnectionStore = defineStore('connection', () => {
     authPassword,
     authApiKeyId,
     authApiKey,
-    credentialsError,
+    credentialsErrorKey,
     authSettings,
     authenticatedHttp,
     statusClass,
