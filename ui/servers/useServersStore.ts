@@ -39,9 +39,20 @@ export const useServersStore = defineStore('servers', () => {
     loaded.value = true;
   }
 
-  async function save(entries: ServerEntry[]) {
+  /**
+   * Stores the whole list, and shows it only once stored: when storage refuses, the list on screen
+   * stays as it was, the user is told, and the answer is false.
+   */
+  async function save(entries: ServerEntry[]): Promise<boolean> {
+    try {
+      await getPlatformContext().servers.save(entries);
+    } catch (error) {
+      console.warn('[servers] saved servers could not be stored', error);
+      alertMessage('servers.errors.saveFailed');
+      return false;
+    }
     list.value = entries;
-    await getPlatformContext().servers.save(entries);
+    return true;
   }
 
   function isAddingInGroup(groupId: string | null): boolean {
@@ -79,8 +90,8 @@ export const useServersStore = defineStore('servers', () => {
       entry = { id: newEntryId(entries), name: alias, is_group: true };
     }
     if (mode.parentGroupId !== null) entry.group_id = mode.parentGroupId;
-    await save([...entries, entry]);
-    cancelAdd();
+    // A refused write keeps the form open with the typed name, to try again.
+    if (await save([...entries, entry])) cancelAdd();
   }
 
   async function rename(entry: ServerEntry, newName: string): Promise<boolean> {
@@ -93,8 +104,7 @@ export const useServersStore = defineStore('servers', () => {
       alertMessage('servers.errors.aliasUsed');
       return false;
     }
-    await save(list.value.map((e) => (e.id === entry.id ? { ...e, name } : e)));
-    return true;
+    return save(list.value.map((e) => (e.id === entry.id ? { ...e, name } : e)));
   }
 
   async function remove(entry: ServerEntry) {
