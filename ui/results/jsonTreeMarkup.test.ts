@@ -298,6 +298,19 @@ describe('stringTextMarkup: break opportunities in long runs', () => {
     expect(stringTextMarkup(text)).toBe(expected);
   });
 
+  // The engine breaks lines at none of these, so 60-character runs joined by them form one long run.
+  it.each([
+    ['no-break space', '\u00a0'],
+    ['ideographic space', '\u3000'],
+    ['form feed', '\f'],
+    ['vertical tab', '\v'],
+  ])('runs joined by a %s still get break opportunities', (_name, joiner) => {
+    const text = Array.from({ length: 4 }, () => 'x'.repeat(60)).join(joiner);
+    const pieces = stringTextMarkup(text).split('<wbr>');
+    expect(pieces.length).toBeGreaterThan(1);
+    expect(pieces.join('')).toBe(text);
+  });
+
   it('keeps the shown text unchanged and bounds every run', () => {
     const text = 'x'.repeat(100_000);
     const markup = stringTextMarkup(text);

@@ -37,7 +37,11 @@ export function escapeMarkup(text: string): string {
 
 /** Longest run of non-blank characters shown without a line-break opportunity. */
 const BREAK_EVERY = 64;
-const LONG_RUN = /\S{65,}/;
+// Blanks are only the characters at which the engine breaks a line itself (space, tab, line feed,
+// carriage return): a no-break space, U+3000, form feed or vertical tab gives no break, so runs
+// joined by them still need <wbr>. The quick check and the loop below share this one definition.
+const isBlank = (code: number) => code === 32 || code === 9 || code === 10 || code === 13;
+const LONG_RUN = new RegExp(`[^ \\t\\n\\r]{${BREAK_EVERY + 1},}`);
 
 /**
  * Escaped text of a string value with a `<wbr>` after every 64 characters of a run without
@@ -52,7 +56,7 @@ export function stringTextMarkup(text: string): string {
   let run = 0;
   for (let i = 0; i < text.length; i++) {
     const code = text.charCodeAt(i);
-    if (code === 32 || code === 9 || code === 10 || code === 13) {
+    if (isBlank(code)) {
       run = 0;
       continue;
     }
