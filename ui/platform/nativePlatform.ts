@@ -34,7 +34,6 @@ export function createNativePlatformContext(
     createNativePlatformRecord(bridge, dialogs),
     createBridgeHttpTransport(bridge),
     createWebKeyValueStorage(storage),
-    undefined,
     createBridgeCredentialVault(bridge),
   );
 }
