@@ -330,3 +330,16 @@ describe('stringTextMarkup: break opportunities in long runs', () => {
     expect(marked.replace(/<[^>]+>/g, '')).toContain(long.slice(1));
   });
 });
+
+describe('folded branches holding highlights', () => {
+  it('marks the folded branches of a large tree that hold a highlighted path, and only those', () => {
+    // Two lists of 15,000 one-member elements: too many to show open, so both lists start folded.
+    const list = () => Array.from({ length: 15000 }, (_, i) => ({ n: i }));
+    const markup = renderJsonTreeMarkup({ a: list(), b: list() }, { pathHighlights: new Map([['a.7.n', 'changed']]) });
+    const items = [...markup.matchAll(/<li class="([^"]*)"><span class="json-toggle"[^>]*><\/span><span class="json-key"><span class="json-quotes">"<\/span>(\w)</g)];
+    expect(items.map(([, cls, key]) => [key, cls])).toEqual([
+      ['a', 'json-branch is-collapsed json-holds-highlight'],
+      ['b', 'json-branch is-collapsed'],
+    ]);
+  });
+});
