@@ -1,5 +1,22 @@
 import { getCurrentScope, onScopeDispose } from 'vue';
 
+/** Adds a listener and returns its removal (which does nothing the second time). */
+export function listen(
+  target: EventTarget,
+  type: string,
+  listener: (event: never) => void,
+  options?: boolean | AddEventListenerOptions,
+): () => void {
+  const handler = listener as EventListener;
+  let active = true;
+  target.addEventListener(type, handler, options);
+  return () => {
+    if (!active) return;
+    active = false;
+    target.removeEventListener(type, handler, options);
+  };
+}
+
 /** Adds a listener now and removes it when the calling scope ends; the returned function removes it earlier. */
 export function useEventListener<K extends keyof WindowEventMap>(
   target: Window,
@@ -25,14 +42,7 @@ export function useEventListener(
   listener: (event: never) => void,
   options?: boolean | AddEventListenerOptions,
 ): () => void {
-  const handler = listener as EventListener;
-  let active = true;
-  target.addEventListener(type, handler, options);
-  const stop = () => {
-    if (!active) return;
-    active = false;
-    target.removeEventListener(type, handler, options);
-  };
+  const stop = listen(target, type, listener, options);
   if (getCurrentScope()) onScopeDispose(stop);
   return stop;
 }

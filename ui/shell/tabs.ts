@@ -1,3 +1,5 @@
+import { COMPACT_TABS_MAX, maxWidthQuery } from '../composables/breakpoints';
+
 export interface TabDefinition {
   route: 'constructor' | 'direct' | 'history' | 'compare' | 'cluster';
   labelKey: string;
@@ -13,4 +15,4 @@ export const TABS: readonly TabDefinition[] = [
 ];
 
 /** The media condition of the compact tab strip. */
-export const COMPACT_MEDIA_QUERY = '(max-width: 720px)';
+export const COMPACT_MEDIA_QUERY = maxWidthQuery(COMPACT_TABS_MAX);
