@@ -2,6 +2,7 @@
 import { defineStore } from 'pinia';
 import { computed, ref, shallowRef } from 'vue';
 import { getPlatformContext } from '../platform/platformContext';
+import { persistedValue } from '../platform/persistedValue';
 import { STORAGE_KEYS } from '../platform/storageKeys';
 import { translate } from '../i18n/translate';
 import { useConnectionStore } from '../servers/useConnectionStore';
@@ -31,14 +32,9 @@ async function currentOrigin(): Promise<{ host: string; alias: string | null }> 
   return { host, alias: alias === '' ? null : alias };
 }
 
-async function readStored(): Promise<StoredCompareSlots> {
-  try {
-    return readCompareSlots(await getPlatformContext().storage.get(STORAGE_KEYS.jsonCompare));
-  } catch (err) {
-    console.warn('[compare] stored slots could not be read', err);
-    return { left: null, right: null };
-  }
-}
+// A side that storage refuses says so in its own panel, so no general notice is needed.
+const storedSlots = persistedValue(STORAGE_KEYS.jsonCompare, readCompareSlots, 'compare', { announceFailures: false });
+const readStored = () => storedSlots.load();
 
 export const useJsonCompareStore = defineStore('jsonCompare', () => {
   // Documents can be large; they are replaced whole, never changed in place.
@@ -76,15 +72,10 @@ export const useJsonCompareStore = defineStore('jsonCompare', () => {
   async function writeSide(side: CompareSide, slot: CompareSlot | null) {
     const current: StoredCompareSlots = known ? { left: left.value, right: right.value } : await readStored();
     const next: StoredCompareSlots = { ...current, [side]: slot };
-    try {
-      await getPlatformContext().storage.set(STORAGE_KEYS.jsonCompare, next);
-      unsaved.value = { left: false, right: false };
-    } catch (err) {
-      // Storage is limited (a few MB): a very large document is compared now but not kept
-      // for the next start, rather than being dropped without a word.
-      console.warn('[compare] slots could not be stored; they are kept until the app closes', err);
-      unsaved.value = { ...unsaved.value, [side]: true };
-    }
+    // Storage is limited (a few MB): a very large document is compared now but not kept for
+    // the next start, rather than being dropped without a word.
+    if (await storedSlots.save(next)) unsaved.value = { left: false, right: false };
+    else unsaved.value = { ...unsaved.value, [side]: true };
     take(next);
   }
 

@@ -31,7 +31,17 @@ export interface PersistedValue<T> {
   save(value: T): Promise<boolean>;
 }
 
-export function persistedValue<T>(key: string, read: (raw: unknown) => T, tag: string): PersistedValue<T> {
+export interface PersistedValueOptions {
+  /** False when the caller tells the user about a failed write itself; the failure is still logged. */
+  announceFailures?: boolean;
+}
+
+export function persistedValue<T>(
+  key: string,
+  read: (raw: unknown) => T,
+  tag: string,
+  options: PersistedValueOptions = {},
+): PersistedValue<T> {
   return {
     async load() {
       try {
@@ -46,7 +56,8 @@ export function persistedValue<T>(key: string, read: (raw: unknown) => T, tag: s
         await getPlatformContext().storage.set(key, value);
         return true;
       } catch (error) {
-        reportStorageWriteFailure(tag, key, error);
+        if (options.announceFailures === false) console.warn(`[${tag}] "${key}" could not be stored`, error);
+        else reportStorageWriteFailure(tag, key, error);
         return false;
       }
     },

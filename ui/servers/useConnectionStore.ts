@@ -1,6 +1,7 @@
 import { defineStore } from 'pinia';
 import { computed, ref, watch } from 'vue';
 import { getPlatformContext } from '../platform/platformContext';
+import { persistedValue } from '../platform/persistedValue';
 import { STORAGE_KEYS } from '../platform/storageKeys';
 import type { HttpTransport } from '../platform/types';
 import { normalizeHost } from './hostText';
@@ -43,6 +44,12 @@ export type ConnectFailedListener = () => void;
 
 export const CREDENTIALS_NOT_SAVED = 'connection.credentialsNotSaved';
 export const CREDENTIALS_NOT_REMOVED = 'connection.credentialsNotRemoved';
+
+const storedLastHost = persistedValue<string | null>(
+  STORAGE_KEYS.lastHost,
+  (raw) => (typeof raw === 'string' ? raw : null),
+  'connection',
+);
 
 export const useConnectionStore = defineStore('connection', () => {
   const host = ref('');
@@ -257,13 +264,8 @@ export const useConnectionStore = defineStore('connection', () => {
   }
 
   async function restoreLastHost(): Promise<void> {
-    let last: unknown;
-    try {
-      last = await getPlatformContext().storage.get(STORAGE_KEYS.lastHost);
-    } catch {
-      return;
-    }
-    if (typeof last !== 'string') return;
+    const last = await storedLastHost.load();
+    if (last === null) return;
     host.value = last;
     await applyCredentialsForHost(last);
     await connect(last);

@@ -12,6 +12,7 @@ import type { PlatformContext } from '../platform/types';
 import { sendUsagePing } from '../platform/usagePing';
 import { websiteBaseUrl } from '../platform/website';
 import { wireConnectionFollowers } from './connectionWiring';
+import { tellStorageWriteFailures } from './storageFailureNotice';
 
 export const UPDATE_CHECK_DELAY_MS = 2000;
 
@@ -31,6 +32,7 @@ export async function startApplication(selector = '#app', options: StartOptions)
   const pinia = createPinia();
   app.use(pinia);
   wireConnectionFollowers(pinia);
+  tellStorageWriteFailures(pinia);
   app.use(options.router ?? createAppRouter());
   try {
     await useLocaleStore(pinia).load();
