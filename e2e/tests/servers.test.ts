@@ -244,13 +244,14 @@ describe('saved servers tree', () => {
 
 describe('nested groups with a mouse', () => {
   const app = appPerSuite({ window: [1200, 800] });
+  // Hosts that refuse at once: no connection attempt is still running when the next case starts.
   const tree = [
     { id: 'g', name: 'Prod', is_group: true, fixed: false },
     { id: 's', name: 'Sub', is_group: true, fixed: false, group_id: 'g' },
-    { id: 'h1', name: 'EU', is_group: false, host: 'http://10.255.0.1:9200', group_id: 'g' },
+    { id: 'h1', name: 'EU', is_group: false, host: 'http://127.0.0.1:1', group_id: 'g' },
     { id: 'd', name: 'Deep', is_group: true, fixed: false, group_id: 's' },
-    { id: 'h2', name: 'Mid', is_group: false, host: 'http://10.255.0.2:9200', group_id: 's' },
-    { id: 'h3', name: 'Bottom', is_group: false, host: 'http://10.255.0.3:9200', group_id: 'd' },
+    { id: 'h2', name: 'Mid', is_group: false, host: 'http://127.0.0.1:2', group_id: 's' },
+    { id: 'h3', name: 'Bottom', is_group: false, host: 'http://127.0.0.1:3', group_id: 'd' },
   ];
 
   /** Moves the real pointer to the middle of an element, in steps, as a hand does. */
@@ -282,9 +283,9 @@ describe('nested groups with a mouse', () => {
     assert.equal(await browser.execute(`return matchMedia('(hover: hover) and (pointer: fine)').matches;`), true, 'a hovering pointer');
     const host = () => browser.execute(`return document.querySelector('[data-testid="host-input"]').value;`);
     const cases: Array<[string, string[], string]> = [
-      ['over Sub to the host below it', [row('g'), row('s', 'g'), hostIn('g', 'h1')], 'http://10.255.0.1:9200'],
-      ['into Sub, over Deep, to the host below it', [row('g'), row('s', 'g'), row('d', 's'), hostIn('s', 'h2')], 'http://10.255.0.2:9200'],
-      ['three levels down', [row('g'), row('s', 'g'), row('d', 's'), hostIn('d', 'h3')], 'http://10.255.0.3:9200'],
+      ['over Sub to the host below it', [row('g'), row('s', 'g'), hostIn('g', 'h1')], 'http://127.0.0.1:1'],
+      ['into Sub, over Deep, to the host below it', [row('g'), row('s', 'g'), row('d', 's'), hostIn('s', 'h2')], 'http://127.0.0.1:2'],
+      ['three levels down', [row('g'), row('s', 'g'), row('d', 's'), hostIn('d', 'h3')], 'http://127.0.0.1:3'],
     ];
     for (const [name, places, expected] of cases) {
       await pickThrough(browser, places);
