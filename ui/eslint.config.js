@@ -8,19 +8,20 @@ import { defineConfigWithVueTs, vueTsConfigs } from '@vue/eslint-config-typescri
 const FEATURES = ['servers', 'results', 'compare', 'constructor', 'direct', 'history', 'cluster', 'updater'];
 const SHARED = ['i18n', 'composables', 'controls'];
 
+// The application's modal dialog is the one piece of the shell that features may use.
+function forbiddenImport(folders) {
+  const others = folders.filter((f) => f !== 'shell');
+  const parts = [];
+  if (others.length) parts.push(`(${others.join('|')})(/.*)?`);
+  if (folders.includes('shell')) parts.push('shell(/(?!useConfirmDialogStore$).*)?');
+  return `^(\\.\\./)+(${parts.join('|')})$`;
+}
+
 function forbid(folders, why) {
   return {
     '@typescript-eslint/no-restricted-imports': [
       'error',
-      {
-        patterns: [
-          {
-            group: folders.flatMap((f) => [`../${f}/*`, `../../${f}/*`, `../${f}`]),
-            message: why,
-            allowTypeImports: true,
-          },
-        ],
-      },
+      { patterns: [{ regex: forbiddenImport(folders), message: why, allowTypeImports: true }] },
     ],
   };
 }

@@ -25,7 +25,8 @@ function setup(handler: Handler = () => jsonResponse(200, root('2.19.6')), initi
   const connection = useConnectionStore();
   const clusterData = useClusterDataStore();
   wireConnectionFollowers();
-  const loadIndexes = vi.spyOn(clusterData, 'loadIndexes');
+  // The catalog load has tests of its own; here only the call matters.
+  const loadIndexes = vi.spyOn(clusterData, 'loadIndexes').mockResolvedValue();
   const reset = vi.spyOn(clusterData, 'reset');
   return { http, storage, vault, connection, loadIndexes, reset };
 }
