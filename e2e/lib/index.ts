@@ -7,5 +7,5 @@ export { installUrlHandler, type UrlHandler } from './desktopHandler.js';
 export { APP_BINARY, APP_ID, APP_ORIGIN, REPO_ROOT } from './paths.js';
 export { freePort, run, sleep, waitFor } from './processes.js';
 export { readBody, selfSignedCertificate, startHttpServer, startHttpsServer, type Certificate, type TestServer } from './servers.js';
-export { connectTo, exactly, hostValue, openAuthPanel, statusText, storedValue, versionStatus, waitForStatus } from './serverBar.js';
 export { commandName, executableOf, memoryOf, processStartEpochMs, processTree } from './procfs.js';
+export { barState, connect, enterHost, exactly, hostValue, openAuthPanel, openTab, statusText, storedValue, versionStatus, waitForStatus, type BarState } from './page.js';

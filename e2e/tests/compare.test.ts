@@ -4,10 +4,9 @@
 // stored slots.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { appPerSuite, httpThroughBridge, needClusters, sleep, waitFor, type Browser } from '../lib/index.js';
+import { appPerSuite, connect, httpThroughBridge, needClusters, openTab, sleep, waitFor, type Browser } from '../lib/index.js';
 
 const env = process.env;
-const HOST_INPUT = '[data-testid="host-input"]';
 const STORAGE_KEY = 'vaq_json_compare';
 
 // The page's stores, reached through the mounted application (no view hands hits over yet).
@@ -80,11 +79,6 @@ async function inPage<T>(browser: Browser, body: string, ...args: unknown[]): Pr
   return result.value as T;
 }
 
-async function openTab(browser: Browser, route: string): Promise<void> {
-  await browser.$(`a[data-tab="${route}"]`).click();
-  await waitFor(`the ${route} tab`, async () => (await browser.execute('return location.hash')) === `#/${route}`, 5000);
-}
-
 /** Opens the compare view (which reads the stored slots) and waits for the reading to end. */
 async function openCompare(browser: Browser): Promise<void> {
   if ((await browser.execute('return location.hash')) === '#/compare') {
@@ -126,13 +120,8 @@ async function pasteInto(browser: Browser, side: Side, text: string | { build: s
 }
 
 async function connectThroughBar(browser: Browser, url: string): Promise<void> {
-  await browser.$(HOST_INPUT).setValue(url);
-  await browser.$('[data-testid="connect-button"]').click();
-  await waitFor(
-    'connected',
-    async () => /^Version: OpenSearch \d/.test(String(await browser.execute(`return document.querySelector('[data-testid="connection-status"]')?.textContent ?? '';`))),
-    20000,
-  );
+  const state = await connect(browser, url);
+  assert.match(state.text, /^Version: OpenSearch \d/);
 }
 
 /** One search through the connection's own authenticated transport; returns the hits. */
@@ -592,6 +581,39 @@ describe('very large documents and unreadable storage', () => {
       await emptySlots(browser);
     });
   }
+
+  test('a document larger than storage allows stays in its slot when the view is left and opened again', async () => {
+    const { browser } = app();
+    await openCompare(browser);
+    await emptySlots(browser);
+    const empty = JSON.stringify({ left: null, right: null });
+    // Fill the origin's storage up to its quota, so that a document of 300,000 characters does
+    // not fit (a document beyond the whole quota behaves the same, only slower to show).
+    const filled = (await browser.execute(
+      `localStorage.setItem(arguments[0], arguments[1]);
+       const chunk = 'f'.repeat(1 << 18);
+       let keys = 0;
+       try { for (; keys < 1000; keys++) localStorage.setItem('zz_fill_' + keys, chunk); } catch (e) { return keys; }
+       return -1;`,
+      STORAGE_KEY,
+      empty,
+    )) as number;
+    assert.ok(filled > 0, `storage reached its quota after ${filled} chunks`);
+    try {
+      await pasteAndShow(browser, 'left', { build: `JSON.stringify({ _id: 'huge', text: 'x'.repeat(300000) })` });
+      const note = `${panel('left')} .compare-view__unsaved`;
+      assert.equal((await panelState(browser, 'left')).label, 'huge');
+      assert.equal(await browser.$(note).getText(), 'Not saved (too large for storage): kept until the app closes');
+      assert.equal(await browser.execute(`return localStorage.getItem(arguments[0]);`, STORAGE_KEY), empty);
+
+      await openCompare(browser);
+      assert.equal((await panelState(browser, 'left')).label, 'huge', 'the slot after opening the view again');
+      assert.equal(await browser.$(note).isExisting(), true);
+    } finally {
+      await browser.execute(`for (const key of Object.keys(localStorage)) if (key.startsWith('zz_fill_')) localStorage.removeItem(key);`);
+    }
+    await emptySlots(browser);
+  });
 
   test('unreadable stored slots read as empty and the view still works', async () => {
     const { browser } = app();

@@ -10,7 +10,7 @@ import {
   clusterDelete,
   clusterGet,
   composeRequest,
-  connectTo,
+  enterHost,
   execRequest,
   openDirect,
   previewCommand,
@@ -56,7 +56,7 @@ for (const cluster of CLUSTERS) {
 
     test('the built-in templates: search, create, alias, unalias, delete, with the catalog following', async () => {
       const { browser } = app();
-      await connectTo(browser, base(), new RegExp(`^Version: ${product} \\d`));
+      await enterHost(browser, base(), new RegExp(`^Version: ${product} \\d`));
       await openDirect(browser);
 
       // Search on an index picked from the suggestions.
@@ -253,7 +253,7 @@ for (const front of FRONTS) {
     test('runs a search; the copied command, which carries no credentials, is refused there', async () => {
       const { browser } = app();
       const url = env[front.variables[0]]!;
-      await connectTo(browser, url, /^Authentication failed$/);
+      await enterHost(browser, url, /^Authentication failed$/);
       await browser.$('.app-layout__main').click();
       await browser.$('[data-testid="auth-toggle"]').click();
       await front.fill(browser);

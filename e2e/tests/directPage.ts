@@ -16,7 +16,7 @@ export async function statusText(browser: Browser): Promise<string> {
 }
 
 /** Types the host into the bar and connects; waits for the version line. */
-export async function connectTo(browser: Browser, url: string, product = /^Version: (OpenSearch|Elasticsearch) \d/): Promise<void> {
+export async function enterHost(browser: Browser, url: string, product = /^Version: (OpenSearch|Elasticsearch) \d/): Promise<void> {
   await browser.execute(
     `const input = document.querySelector('[data-testid="host-input"]');
      input.focus();

@@ -7,7 +7,7 @@ import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { appPerSuite, matrixClusters, reportedRoot, waitFor, type Browser } from '../lib/index.js';
 import { runSearch, totalOf, typeIndex } from './constructor-page.js';
-import { clusterGet, composeRequest, connectTo, execRequest, openDirect, openTab, readStores } from './directPage.js';
+import { clusterGet, composeRequest, enterHost, execRequest, openDirect, openTab, readStores } from './directPage.js';
 
 // A heavy suite: one OpenSearch and one Elasticsearch cluster (the newest of each that runs).
 const pick = (product: string) => matrixClusters('perProduct', (c) => c.product === product)[0]?.url;
@@ -28,7 +28,7 @@ const historyOf = (browser: Browser, host: string) =>
 
 /** Connects through the bar and waits until the connection (and what follows it) has settled. */
 async function switchTo(browser: Browser, url: string, product: RegExp) {
-  await connectTo(browser, url, product);
+  await enterHost(browser, url, product);
   await waitFor('the connection to settle', async () => readStores<boolean>(browser, `pinia._s.get('connection').host === arguments[0]`, url), 10000);
   await waitFor('re-runs to end', async () => !(await directState(browser)).executing && !(await readStores<boolean>(browser, `pinia._s.get('constructor').searching`)), 20000);
 }
@@ -38,7 +38,7 @@ describe('history and re-running across two clusters', { skip: OS_URL && ES_URL 
 
   test('the query on screen follows a switch of cluster; a PUT is cleared and not sent', async () => {
     const { browser } = app();
-    await connectTo(browser, os(), /^Version: OpenSearch /);
+    await enterHost(browser, os(), /^Version: OpenSearch /);
 
     // A constructor search on the first cluster, through the constructor view.
     await openTab(browser, 'constructor');
@@ -121,7 +121,7 @@ describe('history and re-running across two clusters', { skip: OS_URL && ES_URL 
 
     // A first connection while the direct form holds a request: nothing is restored or run.
     await composeRequest(browser, 'POST', 'customers/_search', '{"size":0}');
-    await connectTo(browser, os(), /^Version: OpenSearch /);
+    await enterHost(browser, os(), /^Version: OpenSearch /);
     await new Promise((resolve) => setTimeout(resolve, 1000));
     const after = await directState(browser);
     assert.deepEqual([after.method, after.url, after.data], ['POST', 'customers/_search', null]);

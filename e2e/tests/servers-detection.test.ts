@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import type http from 'node:http';
 import {
   appPerSuite,
-  connectTo,
+  enterHost,
   exactly,
   hostValue,
   reportedVersion,
@@ -29,7 +29,7 @@ describe('product and version of the real clusters', () => {
     const { browser } = app();
     const version = await reportedVersion(cluster.url);
     assert.match(version, new RegExp(`^${cluster.major}\\.`), 'the matrix names the major version this address runs');
-    await connectTo(browser, cluster.url);
+    await enterHost(browser, cluster.url);
     const full = versionStatus(cluster.productName, version);
     await waitForStatus(browser, exactly(full));
     assert.match(await statusClass(browser), /server-bar__status--success/);
@@ -114,11 +114,11 @@ describe('root answers no test cluster gives', () => {
     const { browser } = app();
     for (const [i, c] of ROOT_CASES.entries()) {
       // A distinct known state first, so that the case's own outcome is what the bar shows.
-      await connectTo(browser, `${server.url}/reset-${i}`);
+      await enterHost(browser, `${server.url}/reset-${i}`);
       await waitForStatus(browser, exactly(`Version: Elasticsearch reset-${i}`));
       requests.length = 0;
 
-      await connectTo(browser, `${server.url}/${c.name}`);
+      await enterHost(browser, `${server.url}/${c.name}`);
       const shown = await waitForStatus(browser, exactly(c.status)).catch((e: Error) => {
         throw new Error(`${c.name}: ${e.message}`);
       });

@@ -4,12 +4,14 @@ import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   appPerSuite,
-  connectTo,
+  barState,
+  enterHost,
   exactly,
   hostValue,
   needClusters,
   openAuthPanel,
   reportedVersion,
+  sleep,
   statusText,
   storedValue,
   testOnClusters,
@@ -34,7 +36,7 @@ function typedForm(url: string): string {
  */
 async function connectPlain(browser: Browser, cluster: MatrixCluster): Promise<string> {
   const expected = versionStatus(cluster.productName, await reportedVersion(cluster.url));
-  await connectTo(browser, cluster.url);
+  await enterHost(browser, cluster.url);
   await waitForStatus(browser, exactly(expected));
   return expected;
 }
@@ -45,7 +47,7 @@ describe('connection', () => {
   testOnClusters('perProduct', 'a localhost:port text connects, is normalised, shows the product and is restored at start', async (cluster) => {
     const { browser } = app();
     const expected = exactly(versionStatus(cluster.productName, await reportedVersion(cluster.url)));
-    await connectTo(browser, `${typedForm(cluster.url)}/`);
+    await enterHost(browser, `${typedForm(cluster.url)}/`);
     await waitForStatus(browser, expected);
     assert.equal(await hostValue(browser), cluster.url);
     assert.equal(await storedValue(browser, 'last_host'), cluster.url);
@@ -64,8 +66,8 @@ describe('connection', () => {
     const before = await storedValue(browser, 'last_host');
     // A refused connection, an unknown host name, and a certificate of a CA the system does not trust.
     for (const target of ['http://127.0.0.1:1', 'http://no-such-host.invalid:9200', env.ZT_TLS_URL!]) {
-      const previous = await statusText(browser);
-      await connectTo(browser, target);
+      const previous = (await barState(browser)).text;
+      await enterHost(browser, target);
       const text = await waitForStatus(browser, /./, previous);
       assert.doesNotMatch(text, /^Version/, target);
       const cls = await browser.$('[data-testid="connection-status"]').getAttribute('class');
@@ -73,7 +75,7 @@ describe('connection', () => {
     }
     assert.deepEqual(await storedValue(browser, 'last_host'), before);
     // Still usable afterwards.
-    await connectTo(browser, env.ZT_OS_URL!);
+    await enterHost(browser, env.ZT_OS_URL!);
     await waitForStatus(browser, /^Version: OpenSearch /);
   });
 
@@ -84,7 +86,7 @@ describe('connection', () => {
       const { browser } = app();
       const basicUrl = cluster.basicUrl!;
       const expected = exactly(await connectPlain(browser, cluster));
-      await connectTo(browser, basicUrl);
+      await enterHost(browser, basicUrl);
       await waitForStatus(browser, /^Authentication failed$/);
 
       await openAuthPanel(browser);
@@ -123,7 +125,7 @@ describe('connection', () => {
       await browser.$('[data-testid="auth-type"]').selectByAttribute('value', 'apiKey');
       await browser.$('[data-testid="auth-api-key-id"]').setValue(env.ZT_APIKEY_ID!);
       await browser.$('[data-testid="auth-api-key"]').setValue(`${env.ZT_APIKEY_SECRET!}x`);
-      await connectTo(browser, apiKeyUrl);
+      await enterHost(browser, apiKeyUrl);
       await waitForStatus(browser, /^Authentication failed$/);
       await browser.$('.app-layout__main').click();
       await openAuthPanel(browser);
@@ -187,7 +189,7 @@ describe('saved servers tree', () => {
   test('add, rename, nest, move and delete entries', { skip: needClusters('ZT_OS_URL') }, async () => {
     const { browser } = app();
     const url = new URL(env.ZT_OS_URL!).origin;
-    await connectTo(browser, url);
+    await enterHost(browser, url);
     await waitForStatus(browser, /^Version: OpenSearch /);
     await browser.$('.app-layout__main').click();
     assert.equal(await browser.$('[data-testid="servers-toggle"]').getAttribute('aria-label'), 'Not saved');
@@ -252,13 +254,7 @@ describe('saved servers tree', () => {
     };
     const reordered = async () => (await saved(browser)).map((e) => e.name).join() === 'Prod,Local,EU';
     await reorder();
-    // On a loaded machine the hover flyout can close between opening and the synthetic drag
-    // (its close delay is short); one more drag from a freshly opened menu settles that.
-    if (!(await waitFor('reordered', reordered, 5000).then(() => true, () => false))) {
-      await browser.keys('Escape');
-      await reorder();
-      await waitFor('reordered', reordered);
-    }
+    await waitFor('reordered', reordered);
 
     // Deleting the group asks first, then removes everything inside it.
     await openMenu(browser);
@@ -275,12 +271,64 @@ describe('saved servers tree', () => {
   });
 });
 
+describe('nested groups with a mouse', () => {
+  const app = appPerSuite({ window: [1200, 800] });
+  // Hosts that refuse at once: no connection attempt is still running when the next case starts.
+  const tree = [
+    { id: 'g', name: 'Prod', is_group: true, fixed: false },
+    { id: 's', name: 'Sub', is_group: true, fixed: false, group_id: 'g' },
+    { id: 'h1', name: 'EU', is_group: false, host: 'http://127.0.0.1:1', group_id: 'g' },
+    { id: 'd', name: 'Deep', is_group: true, fixed: false, group_id: 's' },
+    { id: 'h2', name: 'Mid', is_group: false, host: 'http://127.0.0.1:2', group_id: 's' },
+    { id: 'h3', name: 'Bottom', is_group: false, host: 'http://127.0.0.1:3', group_id: 'd' },
+  ];
+
+  /** Moves the real pointer to the middle of an element, in steps, as a hand does. */
+  async function pointTo(browser: Browser, selector: string) {
+    const target = await browser.$(selector);
+    await target.waitForDisplayed({ timeout: 5000 });
+    await browser.action('pointer', { parameters: { pointerType: 'mouse' } }).move({ origin: target, duration: 150 }).perform();
+  }
+
+  /** Opens the menu, moves the pointer through the given places in turn, rests, and clicks. */
+  async function pickThrough(browser: Browser, places: string[]) {
+    await browser.$('.app-layout__main').click();
+    await browser.$('[data-testid="servers-toggle"]').click();
+    await browser.$('#vaq-servers-menu').waitForExist({ timeout: 5000 });
+    for (const place of places) await pointTo(browser, place);
+    // Resting on the host longer than any close delay: the flyouts around it must stay.
+    await sleep(600);
+    await browser.$(places[places.length - 1]).click();
+  }
+
+  const row = (group: string, inFlyoutOf?: string) =>
+    `${inFlyoutOf ? `[data-testid="group-flyout-${inFlyoutOf}"] ` : ''}[data-testid="server-group-${group}"]`;
+  const hostIn = (flyoutOf: string, id: string) => `[data-testid="group-flyout-${flyoutOf}"] [data-testid="server-host-${id}"]`;
+
+  test('hosts next to and below subgroups, three levels deep, are reached and picked with the pointer', async () => {
+    const { browser } = app();
+    await browser.execute(`localStorage.setItem('serversPref', arguments[0]);`, JSON.stringify(tree));
+    await app().restart();
+    assert.equal(await browser.execute(`return matchMedia('(hover: hover) and (pointer: fine)').matches;`), true, 'a hovering pointer');
+    const host = () => browser.execute(`return document.querySelector('[data-testid="host-input"]').value;`);
+    const cases: Array<[string, string[], string]> = [
+      ['over Sub to the host below it', [row('g'), row('s', 'g'), hostIn('g', 'h1')], 'http://127.0.0.1:1'],
+      ['into Sub, over Deep, to the host below it', [row('g'), row('s', 'g'), row('d', 's'), hostIn('s', 'h2')], 'http://127.0.0.1:2'],
+      ['three levels down', [row('g'), row('s', 'g'), row('d', 's'), hostIn('d', 'h3')], 'http://127.0.0.1:3'],
+    ];
+    for (const [name, places, expected] of cases) {
+      await pickThrough(browser, places);
+      await waitFor(`${name}: host picked`, async () => (await host()) === expected, 5000);
+    }
+  });
+});
+
 describe('without a credential store', () => {
   const app = appPerSuite({ launch: { keyring: false }, window: [1200, 800] });
 
   test('saving credentials says they were not saved, and the typed ones still connect', { skip: needClusters('ZT_BASIC_URL', 'ZT_BASIC_USER', 'ZT_BASIC_PASS') }, async () => {
     const { browser } = app();
-    await connectTo(browser, env.ZT_BASIC_URL!);
+    await enterHost(browser, env.ZT_BASIC_URL!);
     await waitForStatus(browser, /^Authentication failed$/);
     await openAuthPanel(browser);
     await browser.$('[data-testid="auth-username"]').setValue(env.ZT_BASIC_USER!);

@@ -64,6 +64,22 @@ describe('jsonCompare store', () => {
     warn.mockRestore();
   });
 
+  it('keeps a side that storage refused when the view reads the slots again, until a later write stores it', async () => {
+    const { store, storage } = setup({ vaq_json_compare: { left: slot('older'), right: slot('b') } });
+    await store.load();
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const set = vi.spyOn(storage, 'set').mockRejectedValueOnce(new DOMException('full', 'QuotaExceededError'));
+    await store.setFromManual('left', { _id: 'big' });
+    expect(store.unsaved).toEqual({ left: true, right: false });
+    await store.load();
+    expect([store.left?.label, store.right?.id]).toEqual(['big', 'b']);
+    set.mockRestore();
+    await store.clearSide('right');
+    expect(store.unsaved).toEqual({ left: false, right: false });
+    await store.load();
+    expect([store.left?.label, store.right]).toEqual(['big', null]);
+  });
+
   it.each([
     ['object form', { left: slot('a'), right: slot('b') }, ['a', 'b']],
     ['older list form', [slot('a'), slot('b'), slot('c')], ['a', 'b']],

@@ -2,6 +2,7 @@
 import { defineStore } from 'pinia';
 import { computed, ref, shallowRef } from 'vue';
 import { getPlatformContext } from '../platform/platformContext';
+import { persistedValue } from '../platform/persistedValue';
 import { STORAGE_KEYS } from '../platform/storageKeys';
 import { translate } from '../i18n/translate';
 import { useConnectionStore } from '../servers/useConnectionStore';
@@ -31,14 +32,9 @@ async function currentOrigin(): Promise<{ host: string; alias: string | null }> 
   return { host, alias: alias === '' ? null : alias };
 }
 
-async function readStored(): Promise<StoredCompareSlots> {
-  try {
-    return readCompareSlots(await getPlatformContext().storage.get(STORAGE_KEYS.jsonCompare));
-  } catch (err) {
-    console.warn('[compare] stored slots could not be read', err);
-    return { left: null, right: null };
-  }
-}
+// A side that storage refuses says so in its own panel, so no general notice is needed.
+const storedSlots = persistedValue(STORAGE_KEYS.jsonCompare, readCompareSlots, 'compare', { announceFailures: false });
+const readStored = () => storedSlots.load();
 
 export const useJsonCompareStore = defineStore('jsonCompare', () => {
   // Documents can be large; they are replaced whole, never changed in place.
@@ -46,6 +42,9 @@ export const useJsonCompareStore = defineStore('jsonCompare', () => {
   const right = shallowRef<CompareSlot | null>(null);
   const mode = ref<CompareMode>('diff');
   const loading = ref(false);
+
+  /** Sides whose last change storage refused: they hold until the app closes and reading storage keeps them. */
+  const unsaved = ref<Record<CompareSide, boolean>>({ left: false, right: false });
 
   const canCompare = computed(() => left.value !== null && right.value !== null);
   // Once the slots are known here they are the truth: a slot whose write failed stays in use.
@@ -60,7 +59,11 @@ export const useJsonCompareStore = defineStore('jsonCompare', () => {
   async function load() {
     loading.value = true;
     try {
-      take(await readStored());
+      const stored = await readStored();
+      take({
+        left: unsaved.value.left ? left.value : stored.left,
+        right: unsaved.value.right ? right.value : stored.right,
+      });
     } finally {
       loading.value = false;
     }
@@ -69,13 +72,10 @@ export const useJsonCompareStore = defineStore('jsonCompare', () => {
   async function writeSide(side: CompareSide, slot: CompareSlot | null) {
     const current: StoredCompareSlots = known ? { left: left.value, right: right.value } : await readStored();
     const next: StoredCompareSlots = { ...current, [side]: slot };
-    try {
-      await getPlatformContext().storage.set(STORAGE_KEYS.jsonCompare, next);
-    } catch (err) {
-      // Storage is limited (a few MB): a very large document is compared now but not kept
-      // for the next start, rather than being dropped without a word.
-      console.warn('[compare] slots could not be stored; they are kept until the app closes', err);
-    }
+    // Storage is limited (a few MB): a very large document is compared now but not kept for
+    // the next start, rather than being dropped without a word.
+    if (await storedSlots.save(next)) unsaved.value = { left: false, right: false };
+    else unsaved.value = { ...unsaved.value, [side]: true };
     take(next);
   }
 
@@ -99,6 +99,7 @@ export const useJsonCompareStore = defineStore('jsonCompare', () => {
     );
     if (!ok) return false;
     await getPlatformContext().storage.remove(STORAGE_KEYS.jsonCompare);
+    unsaved.value = { left: false, right: false };
     take({ left: null, right: null });
     return true;
   }
@@ -107,5 +108,5 @@ export const useJsonCompareStore = defineStore('jsonCompare', () => {
     mode.value = next;
   }
 
-  return { left, right, mode, loading, canCompare, load, setFromHit, setFromManual, clearSide, clearAll, setMode };
+  return { left, right, mode, loading, unsaved, canCompare, load, setFromHit, setFromManual, clearSide, clearAll, setMode };
 });

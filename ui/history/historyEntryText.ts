@@ -1,9 +1,10 @@
 // The three texts that describe a history entry in the list.
+import type { MessageKey } from '../i18n/messageKeys';
 import { directRequestText } from '../direct/directRequest';
 import { normalizeSourceFields, type FilterRow } from '../constructor/queryModel';
 import type { HistoryEntry } from './queryHistory';
 
-export type Translate = (key: string, params?: Record<string, unknown>) => string;
+export type Translate = (key: MessageKey, params?: Record<string, unknown>) => string;
 
 export function historyEntryTitle(entry: HistoryEntry, t: Translate): string {
   if (entry.type === 'constructor') return entry.index.trim() || t('history.noIndex');

@@ -1,18 +1,18 @@
 // Every message key, by section. All catalogs must hold exactly these keys.
 export const CATALOG_KEYS: Record<string, string> = {
-  common: 'save, cancel, connect, clearField, copy, copied, confirmTitle, ok, saveFileTitle, saveFilePrompt, saveFileFailed',
+  common: 'save, cancel, connect, clearField, copy, copied, confirmTitle, ok, saveFileTitle, saveFilePrompt, saveFileFailed, storageWriteFailed',
   header: 'menu, openMenu, closeMenu',
   tabs: 'constructor, constructorShort, direct, directShort, history, historyShort, compare, compareShort, cluster, clusterShort',
   connection:
-    'hostPlaceholder, pleaseSetHost, connecting, version, notConnected, authFailed, authType, authTypeBasic, authTypeApiKey, apiKeyId, apiKey, username, password, authHint, authStorageHint, toggleAuth, clearCredentials',
+    'hostPlaceholder, pleaseSetHost, connecting, version, notConnected, authFailed, authType, authTypeBasic, authTypeApiKey, apiKeyId, apiKey, username, password, authHint, authStorageHint, toggleAuth, clearCredentials, credentialsNotSaved, credentialsNotRemoved',
   servers:
-    'menuLabel, unsavedHost, addGroup, saveHost, saveAs, emptyGroup, hostAlreadySaved, addToGroup, renameGroup, renameHost, dragHandle, deleteGroup, deleteHost, group, errors.aliasRequired, errors.hostRequired, errors.aliasUsed, errors.hostUsed, confirmDeleteGroup, confirmDeleteHost',
+    'menuLabel, unsavedHost, addGroup, saveHost, saveAs, emptyGroup, hostAlreadySaved, addToGroup, renameGroup, renameHost, dragHandle, deleteGroup, deleteHost, group, errors.aliasRequired, errors.hostRequired, errors.aliasUsed, errors.hostUsed, errors.saveFailed, confirmDeleteGroup, confirmDeleteHost',
   constructor:
     'setHostHint, clickConnectHint, from, indexPlaceholder, indexList, groupByAlias, colIndex, colAlias, noAlias, fieldPlaceholder, termsValuePlaceholder, filterTypeTerms, fields, fieldsAll, addField, editField, removeField, nestedPathLabel, nestedPathHint, booleanValueEmpty, loadingIndexes, loadingMapping, addFilter, removeFilter, clearFilters, confirmClearFilters, confirmClearFields, size, page, ofPages, search, searching, showQuery, hideQuery, selectIndex, searchFailed, results, noResults, collapseAll, expandAll, resultsColumns, showViewLabel, showViewHits, showViewTable, showViewDocuments, showViewFull, tableColumns, tableColumnsShowAll, tableColumnsClear, tableColumnsEmpty, tableCopyAsText, tableDownloadCsv, keyboardHint, scrollToTop, indexesLoadFailed, noIndexes',
   cluster:
     'notConnected, noHost, loading, loadFailed, clusterLabel, nodesTotal, nodesSuccessful, nodesFailed, refresh, statsMenu, statsCluster, statsNodes, monitoringInterval, intervalSec, monitoringStatusOn, monitoringStatusOff, monitoringStart, monitoringStop, showParams, hideParams, paramsHint, paramNamePlaceholder, paramTypeLastValue, paramTypeGraphic, graphicMin, graphicMax, graphicColor, chartStartMonitoring, chartWaiting, chartSamples, chartAxisOlder, chartAxisNow, healthGreen, healthYellow, healthRed, healthUnknown, healthDetails, openInDirect, routingFromCatShards, addParam, removeParam, templateSave, templateSaveAs, templateDelete, templateNamePlaceholder, confirmDeleteTemplate, nodesTitle, expandAll, collapseAll, indexFilterPlaceholder, master, possibleMaster, nodeInfo, indexMetadata, lastValue, noNodes, closeModal, saveFailed',
   compare:
-    'manualPlaceholder, manualEmpty, manualInvalidJson, added, goCompare, toA, toB, setA, setB, sideA, sideB, slotHint, needBoth, loading, clearAll, confirmClear, clear, modeLabel, modeDiff, modeFull, filterLabel, filterPlaceholder, filterNoMatches, noDifferences',
+    'manualPlaceholder, manualEmpty, manualInvalidJson, added, goCompare, toA, toB, setA, setB, sideA, sideB, slotHint, needBoth, loading, clearAll, confirmClear, clear, modeLabel, modeDiff, modeFull, filterLabel, filterPlaceholder, filterNoMatches, noDifferences, notKept',
   history:
     'noHost, loading, empty, clearHistory, confirmClearHistory, clearFailed, noIndex, noUrl, direct, constructorMatchAll, constructorWithFilters, selectedFieldsAll, selectedFields, filters, noFilters',
   direct:

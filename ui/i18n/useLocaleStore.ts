@@ -1,9 +1,15 @@
 import { defineStore } from 'pinia';
 import { ref } from 'vue';
-import { getPlatformContext } from '../platform/platformContext';
+import { persistedValue } from '../platform/persistedValue';
 import { STORAGE_KEYS } from '../platform/storageKeys';
 import { i18n } from './i18n';
 import { SUPPORTED_LOCALES, applyDocumentLocale, ensureLocaleMessages, isLocaleCode, type LocaleCode } from './locales';
+
+const storedLocale = persistedValue<LocaleCode | null>(
+  STORAGE_KEYS.locale,
+  (raw) => (isLocaleCode(raw) ? raw : null),
+  'i18n',
+);
 
 export const useLocaleStore = defineStore('locale', () => {
   const locale = ref<LocaleCode>('en');
@@ -21,14 +27,9 @@ export const useLocaleStore = defineStore('locale', () => {
   /** Applies the stored language, if it is one of ours; anything else leaves English. */
   async function load(): Promise<void> {
     const request = ++switchRequest;
-    let stored: unknown = null;
-    try {
-      stored = await getPlatformContext().storage.get(STORAGE_KEYS.locale);
-    } catch (error) {
-      console.warn('[i18n] stored language unreadable', error);
-    }
+    const stored = await storedLocale.load();
     let code: LocaleCode = 'en';
-    if (isLocaleCode(stored)) {
+    if (stored !== null) {
       try {
         await ensureLocaleMessages(stored);
         code = stored;
@@ -51,12 +52,9 @@ export const useLocaleStore = defineStore('locale', () => {
       return false;
     }
     if (request !== switchRequest) return false;
+    // The choice holds for this session even when storage refuses it; the user is told then.
     apply(code);
-    try {
-      await getPlatformContext().storage.set(STORAGE_KEYS.locale, code);
-    } catch (error) {
-      console.warn('[i18n] language choice not stored', error);
-    }
+    await storedLocale.save(code);
     return true;
   }
 

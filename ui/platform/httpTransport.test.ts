@@ -106,6 +106,13 @@ describe('HTTP transport', () => {
     expect(calls).toEqual(['fetch', 'send 7', 'read 9', 'read 9', 'cancel 9']);
   });
 
+  it('ends the body at a marker 1 that follows other bytes in its chunk, ignoring them', async () => {
+    const { bridge, calls } = fakeBridge({ chunks: [dataChunk(utf8('{"a":')), Uint8Array.from([...utf8('junk'), 1]), dataChunk(utf8('never'))] });
+    const res = await createBridgeHttpTransport(bridge).request({ url: 'http://h/' });
+    expect(res.rawText).toBe('{"a":');
+    expect(calls.filter((c) => c.startsWith('read'))).toHaveLength(2);
+  });
+
   it('treats a chunk without a marker as a read failure', async () => {
     const { bridge, calls } = fakeBridge({ chunks: [bytes(0x61, 0x62)] });
     await expect(createBridgeHttpTransport(bridge).request({ url: 'http://h/' })).rejects.toThrow();

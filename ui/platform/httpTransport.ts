@@ -51,7 +51,8 @@ async function readWholeBody(bridge: HostBridge, rid: number, fallbackMessage: s
       const received: unknown = await bridge.httpReadBody(rid);
       chunk = received instanceof Uint8Array ? received : Uint8Array.from(received as ArrayLike<number>);
       const marker = chunk.length > 0 ? chunk[chunk.length - 1] : -1;
-      if (marker === BODY_END && chunk.length === 1) return joinChunks(chunks);
+      // An end marker ends the body whatever precedes it in its chunk.
+      if (marker === BODY_END) return joinChunks(chunks);
       if (marker !== BODY_DATA) throw new Error('Malformed response body chunk');
     } catch (error) {
       try {

@@ -8,7 +8,7 @@ import type {
   PlatformContext,
   PlatformRecord,
 } from './types';
-import { createStorageServersRepository } from '../servers/serversRepository';
+import { createStorageServersRepository } from './serversRepository';
 
 export interface MemoryStorage extends KeyValueStorage {
   /** The stored JSON texts by key, as the web view would hold them. */

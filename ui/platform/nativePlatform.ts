@@ -1,35 +1,42 @@
 // The platform record and context of the desktop application.
-import { useConfirmDialogStore } from '../shell/useConfirmDialogStore';
-import { translate } from '../i18n/translate';
 import { createBridgeAppUpdater } from './appUpdater';
 import { createBridgeCredentialVault } from './credentialVault';
 import type { HostBridge } from './hostBridge';
 import { createBridgeHttpTransport } from './httpTransport';
 import { createWebKeyValueStorage } from './keyValueStorage';
 import { buildPlatformContext } from './platformContext';
-import { saveTextFileToDownloads } from './saveTextFile';
+import { saveTextFileToDownloads, type SaveDialogs, type Translate } from './saveTextFile';
 import type { PlatformContext, PlatformRecord } from './types';
 
 /** The program's version, from the build (the repository's VERSION file). */
 export const APP_VERSION = __APP_VERSION__;
 
-export function createNativePlatformRecord(bridge: HostBridge): PlatformRecord {
+/** The application's dialogs and catalog, which the platform's questions and prompts go through. */
+export interface PlatformDialogs extends SaveDialogs {
+  ask(message: string, title: string): Promise<boolean>;
+  translate: Translate;
+}
+
+export function createNativePlatformRecord(bridge: HostBridge, dialogs: PlatformDialogs): PlatformRecord {
   return {
     id: 'native',
     appVersion: APP_VERSION,
     openExternalUrl: (url) => bridge.openExternal(url),
-    confirm: (message, title) => useConfirmDialogStore().ask(message, title ?? ''),
-    saveTextFile: (options) => saveTextFileToDownloads(bridge, useConfirmDialogStore(), translate, options),
+    confirm: (message, title) => dialogs.ask(message, title ?? ''),
+    saveTextFile: (options) => saveTextFileToDownloads(bridge, dialogs, dialogs.translate, options),
   };
 }
 
-export function createNativePlatformContext(bridge: HostBridge, storage: Storage = window.localStorage): PlatformContext {
+export function createNativePlatformContext(
+  bridge: HostBridge,
+  dialogs: PlatformDialogs,
+  storage: Storage = window.localStorage,
+): PlatformContext {
   return {
     ...buildPlatformContext(
-      createNativePlatformRecord(bridge),
+      createNativePlatformRecord(bridge, dialogs),
       createBridgeHttpTransport(bridge),
       createWebKeyValueStorage(storage),
-      undefined,
       createBridgeCredentialVault(bridge),
     ),
     updater: createBridgeAppUpdater(bridge),

@@ -7,7 +7,7 @@ import type {
   PlatformRecord,
   ServersRepository,
 } from './types';
-import { createStorageServersRepository } from '../servers/serversRepository';
+import { createStorageServersRepository } from './serversRepository';
 
 let registered: PlatformContext | null = null;
 
@@ -22,28 +22,19 @@ export function getPlatformContext(): PlatformContext {
   return registered;
 }
 
+/** The context from its parts; the credential vault is required (there is no silent stand-in). */
 export function buildPlatformContext(
   platform: PlatformRecord,
   http: HttpTransport,
   storage: KeyValueStorage,
+  credentials: CredentialVault,
   servers?: ServersRepository,
-  credentials?: CredentialVault,
 ): PlatformContext {
   return {
     platform,
     http,
     storage,
     servers: servers ?? createStorageServersRepository(storage),
-    credentials: credentials ?? missingVault,
+    credentials,
   };
 }
-
-const missingVault: CredentialVault = {
-  async read() {
-    return null;
-  },
-  async write() {
-    throw new Error('No credential vault is available');
-  },
-  async remove() {},
-};

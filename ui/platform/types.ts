@@ -46,7 +46,8 @@ export interface CredentialVault {
 }
 
 export interface ServersRepository {
-  load(): Promise<ServerEntry[]>;
+  /** The stored list as it was written; the servers store reads it through its sanitiser. */
+  load(): Promise<unknown>;
   save(list: ServerEntry[]): Promise<void>;
 }
 

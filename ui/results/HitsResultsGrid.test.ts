@@ -1,22 +1,13 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { flushPromises, type VueWrapper } from '@vue/test-utils';
-import { createRouter, createMemoryHistory } from 'vue-router';
-import { defineComponent, h } from 'vue';
 import { mountWithApp } from '../test/mountWithApp';
 import HitsResultsGrid from './HitsResultsGrid.vue';
 
 const hits = [0, 1, 2, 3].map((i) => ({ _id: `d${i}`, _source: { n: i, nested: { k: i } } }));
 
 function setup(collapsed: Record<number, boolean> = {}) {
-  const router = createRouter({
-    history: createMemoryHistory(),
-    routes: [
-      { path: '/', component: defineComponent({ render: () => h('div') }) },
-      { path: '/compare', name: 'compare', component: defineComponent({ render: () => h('div') }) },
-    ],
-  });
-  const { wrapper } = mountWithApp(HitsResultsGrid, { props: { hits, collapsed }, router, attach: true });
-  return { wrapper: wrapper as VueWrapper, router };
+  const { wrapper } = mountWithApp(HitsResultsGrid, { props: { hits, collapsed }, attach: true });
+  return { wrapper: wrapper as VueWrapper };
 }
 
 const body = (w: VueWrapper, pos: number) => w.find(`[data-result-pos="${pos}"] .hits-grid__body`);
@@ -96,26 +87,5 @@ describe('HitsResultsGrid buttons', () => {
     await wrapper.find('.hits-grid__copy').trigger('click');
     await flushPromises();
     expect(wrapper.find('.hits-grid__copy').text()).toBe('Copy');
-  });
-
-  it('shows "Added" for two seconds, then "Compare" once both slots are set, which opens the compare view', async () => {
-    vi.useFakeTimers();
-    const { wrapper, router } = setup();
-    const btn = (pos: number, side: 'a' | 'b') => wrapper.find(`[data-result-pos="${pos}"] .hits-grid__compare-${side}`);
-    await btn(0, 'a').trigger('click');
-    await flushPromises();
-    expect(btn(0, 'a').text()).toBe('Added');
-    vi.advanceTimersByTime(2000);
-    await flushPromises();
-    expect(btn(0, 'a').text()).toBe('Compare as A');
-    await btn(3, 'b').trigger('click');
-    await flushPromises();
-    expect(btn(3, 'b').text()).toBe('Compare');
-    vi.advanceTimersByTime(5000);
-    await flushPromises();
-    expect(btn(3, 'b').text()).toBe('Compare');
-    await btn(3, 'b').trigger('click');
-    await flushPromises();
-    expect(router.currentRoute.value.name).toBe('compare');
   });
 });

@@ -54,6 +54,15 @@ describe('HitsResultsTable', () => {
     expect(headers(wrapper)).toEqual(['_id', '_score', 'other']);
   });
 
+  it('starts with every column and a closed picker when new hits with the same columns arrive', async () => {
+    const { wrapper } = setup();
+    await wrapper.find('.hits-table__columns').trigger('click');
+    await wrapper.findAll('.hits-table__picker input')[0].trigger('change');
+    await wrapper.setProps({ hits: hits.map((hit) => ({ ...hit })) });
+    expect(headers(wrapper)).toHaveLength(6);
+    expect(wrapper.find('.hits-table__picker').exists()).toBe(false);
+  });
+
   it('downloads the visible columns as CSV with a byte order mark and a UTC file name', async () => {
     vi.useFakeTimers({ toFake: ['Date'] });
     vi.setSystemTime(new Date(Date.UTC(2024, 4, 1, 13, 45, 12)));

@@ -19,4 +19,13 @@ describe('JsonTreeViewer folding', () => {
     expect(wrapper.element.querySelector('ul.json-tree')).not.toBe(list);
     expect(wrapper.find('.is-collapsed').exists()).toBe(false);
   });
+
+  it('unfolds everything for a new input whose content is the same as before', async () => {
+    const data = () => ({ a: { b: [1, 2] } });
+    const wrapper = mount(JsonTreeViewer, { props: { data: data() } });
+    await wrapper.find('.json-toggle').trigger('click');
+    expect(wrapper.find('.is-collapsed').exists()).toBe(true);
+    await wrapper.setProps({ data: data() });
+    expect(wrapper.find('.is-collapsed').exists()).toBe(false);
+  });
 });

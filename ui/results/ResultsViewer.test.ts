@@ -22,7 +22,7 @@ async function mountViewer(props: Record<string, unknown>, stored: Record<string
   const storage = createMemoryStorage(stored);
   const { wrapper } = mountWithApp(ResultsViewer, {
     platform: createMemoryPlatformContext({ storage }),
-    props: { toggleCollapsed: () => {}, time: '12 ms', ...props },
+    props: { time: '12 ms', ...props },
   });
   await flushPromises();
   return { wrapper: wrapper as VueWrapper, storage };
@@ -102,9 +102,15 @@ describe('ResultsViewer view choice', () => {
     expect(wrapper.find('.results-viewer__content').classes()).toContain('is-busy');
   });
 
-  it('offers the column switcher only with its operation and marks the active count', async () => {
+  it('offers the column switcher and marks the active count', async () => {
     const setColumns = vi.fn();
-    const { wrapper } = await mountViewer({ hits, showColumnSwitcher: true, setColumns, columns: 2, allowedColumnOptions: [1, 2] });
+    const { wrapper } = await mountViewer({
+      hits,
+      showColumnSwitcher: true,
+      'onUpdate:columns': setColumns,
+      columns: 2,
+      allowedColumnOptions: [1, 2],
+    });
     const buttons = wrapper.findAll('.results-viewer__columns button');
     expect(buttons.map((b) => [b.text(), b.classes('is-active')])).toEqual([['1', false], ['2', true]]);
     await buttons[0].trigger('click');

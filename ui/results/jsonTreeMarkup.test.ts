@@ -298,6 +298,19 @@ describe('stringTextMarkup: break opportunities in long runs', () => {
     expect(stringTextMarkup(text)).toBe(expected);
   });
 
+  // The engine breaks lines at none of these, so 60-character runs joined by them form one long run.
+  it.each([
+    ['no-break space', '\u00a0'],
+    ['ideographic space', '\u3000'],
+    ['form feed', '\f'],
+    ['vertical tab', '\v'],
+  ])('runs joined by a %s still get break opportunities', (_name, joiner) => {
+    const text = Array.from({ length: 4 }, () => 'x'.repeat(60)).join(joiner);
+    const pieces = stringTextMarkup(text).split('<wbr>');
+    expect(pieces.length).toBeGreaterThan(1);
+    expect(pieces.join('')).toBe(text);
+  });
+
   it('keeps the shown text unchanged and bounds every run', () => {
     const text = 'x'.repeat(100_000);
     const markup = stringTextMarkup(text);
@@ -315,5 +328,18 @@ describe('stringTextMarkup: break opportunities in long runs', () => {
     );
     expect(marked).toContain('<wbr>');
     expect(marked.replace(/<[^>]+>/g, '')).toContain(long.slice(1));
+  });
+});
+
+describe('folded branches holding highlights', () => {
+  it('marks the folded branches of a large tree that hold a highlighted path, and only those', () => {
+    // Two lists of 15,000 one-member elements: too many to show open, so both lists start folded.
+    const list = () => Array.from({ length: 15000 }, (_, i) => ({ n: i }));
+    const markup = renderJsonTreeMarkup({ a: list(), b: list() }, { pathHighlights: new Map([['a.7.n', 'changed']]) });
+    const items = [...markup.matchAll(/<li class="([^"]*)"><span class="json-toggle"[^>]*><\/span><span class="json-key"><span class="json-quotes">"<\/span>(\w)</g)];
+    expect(items.map(([, cls, key]) => [key, cls])).toEqual([
+      ['a', 'json-branch is-collapsed json-holds-highlight'],
+      ['b', 'json-branch is-collapsed'],
+    ]);
   });
 });

@@ -37,7 +37,11 @@ export function escapeMarkup(text: string): string {
 
 /** Longest run of non-blank characters shown without a line-break opportunity. */
 const BREAK_EVERY = 64;
-const LONG_RUN = /\S{65,}/;
+// Blanks are only the characters at which the engine breaks a line itself (space, tab, line feed,
+// carriage return): a no-break space, U+3000, form feed or vertical tab gives no break, so runs
+// joined by them still need <wbr>. The quick check and the loop below share this one definition.
+const isBlank = (code: number) => code === 32 || code === 9 || code === 10 || code === 13;
+const LONG_RUN = new RegExp(`[^ \\t\\n\\r]{${BREAK_EVERY + 1},}`);
 
 /**
  * Escaped text of a string value with a `<wbr>` after every 64 characters of a run without
@@ -52,7 +56,7 @@ export function stringTextMarkup(text: string): string {
   let run = 0;
   for (let i = 0; i < text.length; i++) {
     const code = text.charCodeAt(i);
-    if (code === 32 || code === 9 || code === 10 || code === 13) {
+    if (isBlank(code)) {
       run = 0;
       continue;
     }
@@ -97,6 +101,23 @@ function toPathFilter(input: PathSetInput | null | undefined): Set<string> | nul
   }
   return keep;
 }
+
+/** Paths of the branches that hold a highlighted path somewhere below them (the root excluded). */
+function holdersOf(kinds: ReadonlyMap<string, HighlightKind> | null): Set<string> | null {
+  if (!kinds) return null;
+  const holders = new Set<string>();
+  for (const path of kinds.keys()) {
+    for (let dot = path.lastIndexOf('.'); dot > 0; dot = path.lastIndexOf('.', dot - 1)) {
+      const ancestor = path.slice(0, dot);
+      if (holders.has(ancestor)) break;
+      holders.add(ancestor);
+    }
+  }
+  return holders;
+}
+
+/** Marks a branch holding a highlight, so that the mark shows once the branch is folded. */
+const HOLDS_HIGHLIGHT_CLASS = 'json-holds-highlight';
 
 type Container = Record<string, unknown> | unknown[];
 
@@ -450,6 +471,7 @@ function markedChildren(
   foldDepth: number,
 ): void {
   const startsOf = memberStartsCache();
+  const holders = holdersOf(kinds);
   const stack = new Stack();
   const pushFrame = (container: Container, childNames: string[] | null, path: string, last: boolean) => {
     const total = childNames ? childNames.length : (container as unknown[]).length;
@@ -495,7 +517,9 @@ function markedChildren(
       const childNames = isArray ? null : Object.keys(value);
       if ((isArray ? (value as unknown[]).length : childNames!.length) > 0) {
         const folded = d + 1 === foldDepth;
-        if (cls) sink.add('<li class="json-branch ' + (folded ? 'is-collapsed ' : '') + cls + '">');
+        // A branch highlighted as a whole shows its colour folded or not; only the others need the mark.
+        const classes = cls || (holders?.has(path) ? HOLDS_HIGHLIGHT_CLASS : '');
+        if (classes) sink.add('<li class="json-branch ' + (folded ? 'is-collapsed ' : '') + classes + '">');
         else sink.add(folded ? FOLDED_BRANCH_ITEM : BRANCH_ITEM);
         sink.add((folded ? FOLDED_TOGGLE : TOGGLE) + key);
         sink.add(isArray ? OPEN_ARRAY : OPEN_OBJECT);

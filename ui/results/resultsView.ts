@@ -1,10 +1,11 @@
 // Which of the four result views are available and which one is shown.
+import type { MessageKey } from '../i18n/messageKeys';
 
 export type ResultsViewId = 'hits' | 'table' | 'documents' | 'full';
 
 export const RESULTS_VIEWS: readonly ResultsViewId[] = ['hits', 'table', 'documents', 'full'];
 
-export const VIEW_LABEL_KEYS: Readonly<Record<ResultsViewId, string>> = {
+export const VIEW_LABEL_KEYS: Readonly<Record<ResultsViewId, MessageKey>> = {
   hits: 'constructor.showViewHits',
   table: 'constructor.showViewTable',
   documents: 'constructor.showViewDocuments',
@@ -49,4 +50,27 @@ export function neighbourOpenCard(
 ): number | null {
   for (let p = position + direction; p >= 0 && p < count; p += direction) if (!isCollapsed(p)) return p;
   return null;
+}
+
+/** Collapsed hit cards by position; absent means open. */
+export type CollapsedMap = Readonly<Record<number, boolean>>;
+
+export function isCardCollapsed(map: CollapsedMap, position: number): boolean {
+  return map[position] === true;
+}
+
+export function toggledCard(map: CollapsedMap, position: number): CollapsedMap {
+  return { ...map, [position]: !map[position] };
+}
+
+export function allCardsCollapsed(count: number): CollapsedMap {
+  const map: Record<number, boolean> = {};
+  for (let i = 0; i < count; i++) map[i] = true;
+  return map;
+}
+
+/** The stored card column preference: 2 or 3 (also as the leading integer of a text), else 1. */
+export function readColumnsPreference(value: unknown): number {
+  const n = typeof value === 'number' ? value : typeof value === 'string' ? parseInt(value.trim(), 10) : NaN;
+  return n === 2 || n === 3 ? n : 1;
 }

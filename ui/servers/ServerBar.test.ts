@@ -2,6 +2,8 @@ import { enableAutoUnmount, flushPromises } from '@vue/test-utils';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { createMemoryHttp, createMemoryPlatformContext, createMemoryStorage, createMemoryVault, jsonResponse } from '../platform/memoryPlatform';
 import type { HttpRequest, HttpResponse } from '../platform/types';
+import { i18n } from '../i18n/i18n';
+import { ensureLocaleMessages } from '../i18n/locales';
 import { mountWithApp } from '../test/mountWithApp';
 import ServerBar from './ServerBar.vue';
 import { credentialRecordName } from './hostCredentials';
@@ -159,6 +161,26 @@ describe('ServerBar', () => {
     await flushPromises();
     expect(wrapper.get('[data-testid="auth-store-error"]').text()).toMatch(/not saved/);
     warn.mockRestore();
+  });
+
+  it('shows the credential-store message in the chosen language', async () => {
+    await ensureLocaleMessages('de');
+    i18n.global.locale.value = 'de';
+    try {
+      const { wrapper, vault } = mountBar({ initial: { last_host: HOST } });
+      vault.write = () => Promise.reject(new Error('no secret service'));
+      vi.spyOn(console, 'warn').mockImplementation(() => {});
+      await flushPromises();
+      await wrapper.get('[data-testid="auth-toggle"]').trigger('click');
+      await wrapper.get('[data-testid="auth-username"]').setValue('admin');
+      await wrapper.get('[data-testid="auth-save"]').trigger('click');
+      await flushPromises();
+      expect(wrapper.get('[data-testid="auth-store-error"]').text()).toBe(
+        'Zugangsdaten wurden nicht gespeichert: Der Anmeldedatenspeicher des Systems ist nicht verfügbar',
+      );
+    } finally {
+      i18n.global.locale.value = 'en';
+    }
   });
 
   it('closes the panel when the host is edited, keeping the typed credentials', async () => {

@@ -120,6 +120,61 @@ describe('ServerDropdown', () => {
     expect(body.find('[data-testid="group-flyout-g"]').exists()).toBe(false);
   });
 
+  it('hover mode: nested flyouts three levels deep stay open while the pointer moves between them and their hosts', async () => {
+    const nested: ServerEntry[] = [
+      { id: 'g', name: 'Prod', is_group: true, fixed: false },
+      { id: 's', name: 'Sub', is_group: true, fixed: false, group_id: 'g' },
+      { id: 'h1', name: 'EU', is_group: false, host: 'http://eu:9200', group_id: 'g' },
+      { id: 'd', name: 'Deep', is_group: true, fixed: false, group_id: 's' },
+      { id: 'h2', name: 'Mid', is_group: false, host: 'http://mid:9200', group_id: 's' },
+      { id: 'h3', name: 'Bottom', is_group: false, host: 'http://bottom:9200', group_id: 'd' },
+    ];
+    const { open, body } = await mountMenu({ hover: true, list: nested });
+    await open();
+    vi.useFakeTimers();
+    const flyout = (id: string) => body.find(`[data-testid="group-flyout-${id}"]`);
+    const shown = () => ['g', 's', 'd'].filter((id) => flyout(id).exists());
+    // The events a mouse gives: entering a child element fires no mouseenter on its container,
+    // and flyouts sit at the end of the document, outside the flyout they belong to.
+    const fire = async (selector: string, type: 'mouseenter' | 'mouseleave') => {
+      await body.get(selector).trigger(type);
+    };
+    const settle = () => vi.advanceTimersByTimeAsync(200);
+
+    await fire('[data-testid="server-group-g"]', 'mouseenter');
+    await fire('[data-testid="server-group-g"]', 'mouseleave');
+    await fire('[data-testid="group-flyout-g"]', 'mouseenter');
+    // over "Sub" and on to the host "EU" below it, inside the same flyout
+    await fire('[data-testid="server-group-s"]', 'mouseenter');
+    await fire('[data-testid="server-group-s"]', 'mouseleave');
+    await settle();
+    expect(shown()).toEqual(['g']);
+
+    // into Sub's flyout, then Deep's
+    await fire('[data-testid="server-group-s"]', 'mouseenter');
+    await fire('[data-testid="server-group-s"]', 'mouseleave');
+    await fire('[data-testid="group-flyout-g"]', 'mouseleave');
+    await fire('[data-testid="group-flyout-s"]', 'mouseenter');
+    await fire('[data-testid="server-group-d"]', 'mouseenter');
+    await fire('[data-testid="server-group-d"]', 'mouseleave');
+    await fire('[data-testid="group-flyout-s"]', 'mouseleave');
+    await fire('[data-testid="group-flyout-d"]', 'mouseenter');
+    await settle();
+    expect(shown()).toEqual(['g', 's', 'd']);
+    expect(flyout('d').text()).toContain('Bottom');
+
+    // back to the host "Mid" in Sub's flyout: only Deep's closes
+    await fire('[data-testid="group-flyout-d"]', 'mouseleave');
+    await fire('[data-testid="group-flyout-s"]', 'mouseenter');
+    await settle();
+    expect(shown()).toEqual(['g', 's']);
+
+    // out of everything: all close
+    await fire('[data-testid="group-flyout-s"]', 'mouseleave');
+    await settle();
+    expect(shown()).toEqual([]);
+  });
+
   it('touch mode: a tap on the row expands the group inline, a tap on its actions does not', async () => {
     const { open, body } = await mountMenu({ hover: false });
     await open();

@@ -89,6 +89,15 @@ describe('saving and removing', () => {
     expect(await s.storage.get('host_credentials')).toEqual({ [HOST]: { username: 'old' } });
   });
 
+  it('forgets the legacy entry when the vault cannot remove its record, so the credentials do not come back', async () => {
+    const s = stores({ [HOST]: { username: 'old', password: 'pw' }, ...otherEntry });
+    s.vault.remove = () => Promise.reject(new Error('no secret service'));
+    s.vault.read = async () => null;
+    await expect(removeHostCredentials(s, HOST)).rejects.toThrow('no secret service');
+    expect(await s.storage.get('host_credentials')).toEqual(otherEntry);
+    expect(await getHostCredentials(s, HOST)).toBeNull();
+  });
+
   it('does nothing for a blank host', async () => {
     const s = stores({ '': { username: 'x' } });
     await saveHostCredentials(s, ' ', { authType: 'basic', username: 'u', password: 'p' });

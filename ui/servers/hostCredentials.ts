@@ -96,9 +96,20 @@ export async function saveHostCredentials(stores: CredentialStores, host: string
   await dropLegacyEntry(stores.storage, key);
 }
 
+/**
+ * Removes the host's vault record and its legacy entry. The legacy entry goes even when the vault
+ * cannot be reached (the lookup would otherwise bring the cleared credentials back); a vault
+ * failure still rejects afterwards.
+ */
 export async function removeHostCredentials(stores: CredentialStores, host: string): Promise<void> {
   const key = normalizeHost(host);
   if (!key) return;
-  await stores.vault.remove(credentialRecordName(key));
+  let vaultFailure: { error: unknown } | null = null;
+  try {
+    await stores.vault.remove(credentialRecordName(key));
+  } catch (error) {
+    vaultFailure = { error };
+  }
   await dropLegacyEntry(stores.storage, key);
+  if (vaultFailure) throw vaultFailure.error;
 }

@@ -32,9 +32,13 @@ export interface ServerMenuExpand {
 }
 
 /** Lets a nested group's flyout keep the flyouts it lies in open while the pointer is inside it. */
+/** What a nested group's flyout asks of the flyout it sits in. */
 export interface FlyoutHold {
-  enter(): void;
-  leave(): void;
+  /** The pointer is on the nested group or its flyout: stay open until `release`. */
+  hold(): void;
+  release(): void;
+  /** Open now (a drag passes over a nested group), without holding. */
+  reveal(): void;
 }
 
 export const serverMenuEditKey: InjectionKey<ServerMenuEdit> = Symbol('serverMenuEdit');

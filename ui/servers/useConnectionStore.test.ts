@@ -2,6 +2,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { createMemoryHttp, createMemoryPlatformContext, createMemoryStorage, createMemoryVault, jsonResponse } from '../platform/memoryPlatform';
 import type { HttpRequest, HttpResponse } from '../platform/types';
 import { setupStoreTest } from '../test/mountWithApp';
+import { wireConnectionFollowers } from '../shell/connectionWiring';
 import { useClusterDataStore } from '../constructor/useClusterDataStore';
 import { onHostConnected } from '../history/historyRerun';
 import { credentialRecordName } from './hostCredentials';
@@ -23,6 +24,7 @@ function setup(handler: Handler = () => jsonResponse(200, root('2.19.6')), initi
   setupStoreTest(createMemoryPlatformContext({ http, storage, credentials: vault }));
   const connection = useConnectionStore();
   const clusterData = useClusterDataStore();
+  wireConnectionFollowers();
   // The catalog load has tests of its own; here only the call matters.
   const loadIndexes = vi.spyOn(clusterData, 'loadIndexes').mockResolvedValue();
   const reset = vi.spyOn(clusterData, 'reset');
@@ -179,6 +181,20 @@ describe('connect', () => {
     expect(connection.status).toBe('connected');
   });
 
+  it('forgets everything of the last cluster when asked to connect without a host', async () => {
+    const { connection } = setup();
+    await connection.connect('es:9200');
+    expect(connection.clusterName).toBe('cluster-2.19.6');
+    expect(await connection.connect('  ')).toBe(false);
+    expect(connection.$state).toMatchObject({
+      status: 'error',
+      errorKey: 'connection.pleaseSetHost',
+      version: null,
+      product: null,
+      clusterName: null,
+    });
+  });
+
   it('resets the connection but keeps the host and the fields', async () => {
     const { connection } = setup();
     connection.authType = 'apiKey';
@@ -268,9 +284,23 @@ describe('credentials', () => {
     connection.authUsername = 'u';
     connection.authPassword = 'topsecret';
     expect(await connection.saveAuthCredentials('es:9200')).toBe(false);
-    expect(connection.credentialsError).toBe(CREDENTIALS_NOT_SAVED);
+    expect(connection.credentialsErrorKey).toBe(CREDENTIALS_NOT_SAVED);
     await connection.clearAuthCredentials('es:9200');
-    expect(connection.credentialsError).toMatch(/could not be removed/);
+    expect(connection.credentialsErrorKey).toBe('connection.credentialsNotRemoved');
     expect(connection.authType).toBe('none');
+  });
+
+  it('forgets a credential-store message when another host is typed, not when the same host is normalised', async () => {
+    const { connection, vault } = setup();
+    vault.write = () => Promise.reject(new Error('locked'));
+    connection.host = 'localhost:9200';
+    connection.authType = 'basic';
+    connection.authUsername = 'u';
+    expect(await connection.saveAuthCredentials()).toBe(false);
+    await connection.connect(undefined, { force: true });
+    expect([connection.host, connection.credentialsErrorKey]).toEqual(['http://127.0.0.1:9200', CREDENTIALS_NOT_SAVED]);
+    connection.host = 'http://other:9200';
+    await Promise.resolve();
+    expect(connection.credentialsErrorKey).toBeNull();
   });
 });

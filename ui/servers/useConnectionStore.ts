@@ -1,10 +1,9 @@
 import { defineStore } from 'pinia';
-import { computed, ref } from 'vue';
+import { computed, ref, watch } from 'vue';
 import { getPlatformContext } from '../platform/platformContext';
+import { persistedValue } from '../platform/persistedValue';
 import { STORAGE_KEYS } from '../platform/storageKeys';
 import type { HttpTransport } from '../platform/types';
-import { useClusterDataStore } from '../constructor/useClusterDataStore';
-import { onHostConnected } from '../history/historyRerun';
 import { normalizeHost } from './hostText';
 import {
   NO_AUTH,
@@ -31,8 +30,26 @@ export interface ConnectOptions {
   force?: boolean;
 }
 
-export const CREDENTIALS_NOT_SAVED = 'Credentials were not saved: the system credential store is unavailable';
-export const CREDENTIALS_NOT_REMOVED = 'Saved credentials could not be removed: the system credential store is unavailable';
+/** What a successful connect announces to the features that follow the connection. */
+export interface ConnectedEvent {
+  host: string;
+  /** The host connected before this one (null on the first connect). */
+  previousHost: string | null;
+  /** False when the same host was connected again. */
+  hostChanged: boolean;
+}
+
+export type ConnectedListener = (event: ConnectedEvent) => void | Promise<void>;
+export type ConnectFailedListener = () => void;
+
+export const CREDENTIALS_NOT_SAVED = 'connection.credentialsNotSaved';
+export const CREDENTIALS_NOT_REMOVED = 'connection.credentialsNotRemoved';
+
+const storedLastHost = persistedValue<string | null>(
+  STORAGE_KEYS.lastHost,
+  (raw) => (typeof raw === 'string' ? raw : null),
+  'connection',
+);
 
 export const useConnectionStore = defineStore('connection', () => {
   const host = ref('');
@@ -49,9 +66,46 @@ export const useConnectionStore = defineStore('connection', () => {
   const authPassword = ref('');
   const authApiKeyId = ref('');
   const authApiKey = ref('');
-  /** Why the last save or removal of credentials did not reach the credential store. */
-  const credentialsError = ref<string | null>(null);
+  /** Message key: why the last save or removal of credentials did not reach the credential store. */
+  const credentialsErrorKey = ref<string | null>(null);
   let inFlight: Promise<boolean> | null = null;
+  const connectedListeners: ConnectedListener[] = [];
+  const failedListeners: ConnectFailedListener[] = [];
+
+  function listen<T>(list: T[], listener: T): () => void {
+    list.push(listener);
+    return () => {
+      const at = list.indexOf(listener);
+      if (at >= 0) list.splice(at, 1);
+    };
+  }
+
+  /**
+   * Registers a listener for every successful connect (also a repeated one to the same host).
+   * Listeners run one after another in the order of registration; one that fails fails the attempt.
+   */
+  function onConnected(listener: ConnectedListener): () => void {
+    return listen(connectedListeners, listener);
+  }
+
+  /** Registers a listener for every failed connect attempt. */
+  function onConnectFailed(listener: ConnectFailedListener): () => void {
+    return listen(failedListeners, listener);
+  }
+
+  async function announceConnected(event: ConnectedEvent) {
+    for (const listener of [...connectedListeners]) await listener(event);
+  }
+
+  function announceFailed() {
+    for (const listener of [...failedListeners]) {
+      try {
+        listener();
+      } catch (err) {
+        console.warn('[connection] a listener of failed connects failed', err);
+      }
+    }
+  }
 
   const authSettings = computed<AuthSettings>(() => {
     if (authType.value === 'basic') {
@@ -62,6 +116,14 @@ export const useConnectionStore = defineStore('connection', () => {
     }
     return { ...NO_AUTH };
   });
+
+  // A credential-store message is about one host; another host starts without it.
+  watch(
+    () => normalizeHost(host.value),
+    () => {
+      credentialsErrorKey.value = null;
+    },
+  );
 
   const authenticatedHttp = computed<HttpTransport>(() =>
     makeAuthenticatedHttp(getPlatformContext().http, () => authSettings.value),
@@ -87,6 +149,14 @@ export const useConnectionStore = defineStore('connection', () => {
     clusterName.value = null;
   }
 
+  /** Every failure leaves the same state: nothing of the last cluster, and why. */
+  function fail(key: string, detail: string | null) {
+    clearClusterFacts();
+    status.value = 'error';
+    errorKey.value = key;
+    errorDetail.value = detail;
+  }
+
   async function attempt(target: string): Promise<boolean> {
     const previous = connectedHost.value;
     const hostChanged = normalizeHost(previous ?? '') !== target;
@@ -100,7 +170,6 @@ export const useConnectionStore = defineStore('connection', () => {
       product.value = null;
       clusterName.value = null;
     }
-    const clusterData = useClusterDataStore();
     try {
       const info = await probeCluster(authenticatedHttp.value, target);
       host.value = info.host;
@@ -113,16 +182,12 @@ export const useConnectionStore = defineStore('connection', () => {
       errorKey.value = null;
       errorDetail.value = null;
       await getPlatformContext().storage.set(STORAGE_KEYS.lastHost, info.host);
-      await clusterData.loadIndexes();
-      if (hostChanged) await onHostConnected(previous);
+      await announceConnected({ host: info.host, previousHost: previous, hostChanged });
       return true;
     } catch (error) {
-      status.value = 'error';
-      clearClusterFacts();
       const detail = errorMessageOf(error);
-      errorKey.value = looksLikeAuthFailure(detail) ? 'connection.authFailed' : 'connection.notConnected';
-      errorDetail.value = detail;
-      clusterData.reset();
+      fail(looksLikeAuthFailure(detail) ? 'connection.authFailed' : 'connection.notConnected', detail);
+      announceFailed();
       return false;
     }
   }
@@ -130,13 +195,7 @@ export const useConnectionStore = defineStore('connection', () => {
   async function connect(hostText?: string, options: ConnectOptions = {}): Promise<boolean> {
     const target = normalizeHost(hostText ?? host.value);
     if (!target) {
-      status.value = 'error';
-      errorKey.value = 'connection.pleaseSetHost';
-      errorDetail.value = null;
-      version.value = null;
-      product.value = null;
-      connectedHost.value = null;
-      connectedSignature.value = null;
+      fail('connection.pleaseSetHost', null);
       return false;
     }
     const signature = authSignature(authSettings.value);
@@ -147,7 +206,7 @@ export const useConnectionStore = defineStore('connection', () => {
       normalizeHost(connectedHost.value) === target &&
       connectedSignature.value === signature
     ) {
-      await useClusterDataStore().loadIndexes();
+      await announceConnected({ host: connectedHost.value, previousHost: connectedHost.value, hostChanged: false });
       return true;
     }
     if (inFlight) return inFlight;
@@ -204,13 +263,8 @@ export const useConnectionStore = defineStore('connection', () => {
   }
 
   async function restoreLastHost(): Promise<void> {
-    let last: unknown;
-    try {
-      last = await getPlatformContext().storage.get(STORAGE_KEYS.lastHost);
-    } catch {
-      return;
-    }
-    if (typeof last !== 'string') return;
+    const last = await storedLastHost.load();
+    if (last === null) return;
     host.value = last;
     await applyCredentialsForHost(last);
     await connect(last);
@@ -232,22 +286,22 @@ export const useConnectionStore = defineStore('connection', () => {
       await saveHostCredentials(credentialStores(), key, credential);
     } catch {
       console.warn('[connection] credential store unavailable; credentials not saved');
-      credentialsError.value = CREDENTIALS_NOT_SAVED;
+      credentialsErrorKey.value = CREDENTIALS_NOT_SAVED;
       return false;
     }
-    credentialsError.value = null;
+    credentialsErrorKey.value = null;
     return true;
   }
 
   async function clearAuthCredentials(hostText?: string): Promise<void> {
     const key = normalizeHost(hostText ?? host.value);
-    credentialsError.value = null;
+    credentialsErrorKey.value = null;
     if (key) {
       try {
         await removeHostCredentials(credentialStores(), key);
       } catch {
         console.warn('[connection] credential store unavailable; credentials not removed');
-        credentialsError.value = CREDENTIALS_NOT_REMOVED;
+        credentialsErrorKey.value = CREDENTIALS_NOT_REMOVED;
       }
     }
     resetAuthFields();
@@ -267,12 +321,14 @@ export const useConnectionStore = defineStore('connection', () => {
     authPassword,
     authApiKeyId,
     authApiKey,
-    credentialsError,
+    credentialsErrorKey,
     authSettings,
     authenticatedHttp,
     statusClass,
     connect,
     whenReady,
+    onConnected,
+    onConnectFailed,
     restoreLastHost,
     applyCredentialsForHost,
     saveAuthCredentials,

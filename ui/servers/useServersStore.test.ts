@@ -46,6 +46,32 @@ describe('servers store', () => {
     expect([servers.loaded, servers.list]).toEqual([true, []]);
   });
 
+  it.each<[string, (s: Awaited<ReturnType<typeof setup>>) => Promise<unknown>]>([
+    ['adding a host', async ({ servers, connection }) => {
+      connection.host = 'http://new:9200';
+      servers.startAdd('host');
+      servers.newAlias = 'New';
+      await servers.saveNew();
+    }],
+    ['renaming', ({ servers }) => servers.rename(servers.list[3], 'Devel')],
+    ['deleting', ({ servers }) => servers.remove(servers.list[3])],
+    ['moving', ({ servers }) => servers.moveEntry('4', '1', 0)],
+  ])('keeps the list as stored and says so when storage refuses %s', async (_n, change) => {
+    const s = await setup();
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const set = vi.spyOn(s.storage, 'set').mockRejectedValueOnce(new DOMException('full', 'QuotaExceededError'));
+    await change(s);
+    expect(s.servers.list).toEqual(saved);
+    expect(s.alert).toHaveBeenCalledWith('The saved servers could not be stored; nothing was changed');
+    // Trying again once storage takes it works, without "This alias is already used".
+    set.mockRestore();
+    s.alert.mockClear();
+    await change(s);
+    expect(s.alert).not.toHaveBeenCalled();
+    expect(await s.stored()).toEqual(s.servers.list);
+    expect(s.servers.list).not.toEqual(saved);
+  });
+
   it('names the current host by its alias', async () => {
     const { servers, connection } = await setup();
     expect([servers.currentAlias, servers.hostIsUnsaved]).toEqual([null, false]);

@@ -1,9 +1,10 @@
 import { defineStore } from 'pinia';
 import { computed, ref } from 'vue';
 import { getPlatformContext } from '../platform/platformContext';
+import type { MessageKey } from '../i18n/messageKeys';
 import { translate } from '../i18n/translate';
 import { normalizeHost } from './hostText';
-import type { ServerEntry } from './serverEntry';
+import { sanitizeServerList, type ServerEntry } from './serverEntry';
 import { aliasOfHost, childrenOf, moveEntry as movedList, topLevelEntries, withoutEntry } from './serversTree';
 import { useConnectionStore } from './useConnectionStore';
 
@@ -19,7 +20,7 @@ function newEntryId(list: readonly ServerEntry[]): string {
   return String(n);
 }
 
-function alertMessage(key: string) {
+function alertMessage(key: MessageKey) {
   window.alert(translate(key));
 }
 
@@ -35,13 +36,24 @@ export const useServersStore = defineStore('servers', () => {
   const rootEntries = computed(() => topLevelEntries(list.value));
 
   async function load() {
-    list.value = await getPlatformContext().servers.load();
+    list.value = sanitizeServerList(await getPlatformContext().servers.load());
     loaded.value = true;
   }
 
-  async function save(entries: ServerEntry[]) {
+  /**
+   * Stores the whole list, and shows it only once stored: when storage refuses, the list on screen
+   * stays as it was, the user is told, and the answer is false.
+   */
+  async function save(entries: ServerEntry[]): Promise<boolean> {
+    try {
+      await getPlatformContext().servers.save(entries);
+    } catch (error) {
+      console.warn('[servers] saved servers could not be stored', error);
+      alertMessage('servers.errors.saveFailed');
+      return false;
+    }
     list.value = entries;
-    await getPlatformContext().servers.save(entries);
+    return true;
   }
 
   function isAddingInGroup(groupId: string | null): boolean {
@@ -79,8 +91,8 @@ export const useServersStore = defineStore('servers', () => {
       entry = { id: newEntryId(entries), name: alias, is_group: true };
     }
     if (mode.parentGroupId !== null) entry.group_id = mode.parentGroupId;
-    await save([...entries, entry]);
-    cancelAdd();
+    // A refused write keeps the form open with the typed name, to try again.
+    if (await save([...entries, entry])) cancelAdd();
   }
 
   async function rename(entry: ServerEntry, newName: string): Promise<boolean> {
@@ -93,8 +105,7 @@ export const useServersStore = defineStore('servers', () => {
       alertMessage('servers.errors.aliasUsed');
       return false;
     }
-    await save(list.value.map((e) => (e.id === entry.id ? { ...e, name } : e)));
-    return true;
+    return save(list.value.map((e) => (e.id === entry.id ? { ...e, name } : e)));
   }
 
   async function remove(entry: ServerEntry) {

@@ -36,6 +36,23 @@ describe('ConfirmDialog', () => {
     expect(wrapper.findAll('button').map((b) => b.text())).toEqual(['OK', 'Cancel']);
   });
 
+  it('focuses and selects the prompt text again when the same prompt replaces the open one', async () => {
+    const { wrapper, dialog } = mountDialog();
+    unmount = () => wrapper.unmount();
+    void dialog.prompt('File name:', 'Save file', 'export.csv');
+    await nextTick();
+    await nextTick();
+    const field = wrapper.find('input').element as HTMLInputElement;
+    field.blur();
+    field.setSelectionRange(0, 0);
+    void dialog.prompt('File name:', 'Save file', 'export.csv');
+    await nextTick();
+    await nextTick();
+    const again = wrapper.find('input').element as HTMLInputElement;
+    expect(document.activeElement).toBe(again);
+    expect([again.selectionStart, again.selectionEnd]).toEqual([0, 'export.csv'.length]);
+  });
+
   it('focuses and selects the prompt text, and focuses OK otherwise', async () => {
     const { wrapper, dialog } = mountDialog();
     unmount = () => wrapper.unmount();

@@ -1,7 +1,10 @@
+import { COMPACT_TABS_MAX, maxWidthQuery } from '../composables/breakpoints';
+import type { MessageKey } from '../i18n/messageKeys';
+
 export interface TabDefinition {
   route: 'constructor' | 'direct' | 'history' | 'compare' | 'cluster';
-  labelKey: string;
-  shortLabelKey: string;
+  labelKey: MessageKey;
+  shortLabelKey: MessageKey;
 }
 
 export const TABS: readonly TabDefinition[] = [
@@ -13,4 +16,4 @@ export const TABS: readonly TabDefinition[] = [
 ];
 
 /** The media condition of the compact tab strip. */
-export const COMPACT_MEDIA_QUERY = '(max-width: 720px)';
+export const COMPACT_MEDIA_QUERY = maxWidthQuery(COMPACT_TABS_MAX);

@@ -11,6 +11,8 @@ export const useConfirmDialogStore = defineStore('confirmDialog', () => {
   const title = ref('');
   const message = ref('');
   const inputValue = ref('');
+  /** Counts openings, so the view focuses again also when an equal dialog replaces the open one. */
+  const openings = ref(0);
   let pending: ((answer: Answer) => void) | null = null;
 
   function close(answer: Answer): void {
@@ -30,6 +32,7 @@ export const useConfirmDialogStore = defineStore('confirmDialog', () => {
     return new Promise<Answer>((resolve) => {
       pending = resolve;
       visible.value = true;
+      openings.value++;
     });
   }
 
@@ -56,5 +59,5 @@ export const useConfirmDialogStore = defineStore('confirmDialog', () => {
     close(mode.value === 'alert' ? true : mode.value === 'prompt' ? null : false);
   }
 
-  return { visible, mode, title, message, inputValue, ask, alert, prompt, confirm, cancel };
+  return { visible, mode, title, message, inputValue, openings, ask, alert, prompt, confirm, cancel };
 });

@@ -6,7 +6,8 @@ import '../styles/shell.css';
 import { createRouter, createWebHashHistory } from 'vue-router';
 import { createNativeHostBridge } from '../platform/nativeBridge';
 import { createNativePlatformContext } from '../platform/nativePlatform';
-import { startApplication } from '../platform/startApplication';
+import { shellDialogs } from '../shell/platformDialogs';
+import { startApplication } from '../shell/startApplication';
 import ResultsPage from './ResultsPage.vue';
 
 const router = createRouter({
@@ -15,7 +16,7 @@ const router = createRouter({
 });
 
 void startApplication('#app', {
-  context: createNativePlatformContext(createNativeHostBridge()),
+  context: createNativePlatformContext(createNativeHostBridge(), shellDialogs()),
   router,
   websiteBaseUrl: '',
 }).catch((error: unknown) => console.error('[startup] the test page could not start', error));

@@ -5,12 +5,14 @@ import { createApp, type App as VueApp } from 'vue';
 import type { Router } from 'vue-router';
 import App from '../App.vue';
 import { installI18n, useLocaleStore } from '../i18n';
-import { createAppRouter } from '../shell/router';
+import { createAppRouter } from './router';
 import { runUpdateCheck } from '../updater/updateCheck';
-import { registerPlatformContext } from './platformContext';
-import type { PlatformContext } from './types';
-import { sendUsagePing } from './usagePing';
-import { websiteBaseUrl } from './website';
+import { registerPlatformContext } from '../platform/platformContext';
+import type { PlatformContext } from '../platform/types';
+import { sendUsagePing } from '../platform/usagePing';
+import { websiteBaseUrl } from '../platform/website';
+import { wireConnectionFollowers } from './connectionWiring';
+import { tellStorageWriteFailures } from './storageFailureNotice';
 
 export const UPDATE_CHECK_DELAY_MS = 2000;
 
@@ -29,6 +31,8 @@ export async function startApplication(selector = '#app', options: StartOptions)
   installI18n(app);
   const pinia = createPinia();
   app.use(pinia);
+  wireConnectionFollowers(pinia);
+  tellStorageWriteFailures(pinia);
   app.use(options.router ?? createAppRouter());
   try {
     await useLocaleStore(pinia).load();

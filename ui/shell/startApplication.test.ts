@@ -2,9 +2,9 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { App } from 'vue';
 import { createMemoryHistory } from 'vue-router';
 import { i18n } from '../i18n/i18n';
-import { createAppRouter } from '../shell/router';
-import { createMemoryHttp, createMemoryPlatformContext, createMemoryStorage, jsonResponse } from './memoryPlatform';
-import { getPlatformContext } from './platformContext';
+import { createAppRouter } from './router';
+import { createMemoryHttp, createMemoryPlatformContext, createMemoryStorage, jsonResponse } from '../platform/memoryPlatform';
+import { getPlatformContext } from '../platform/platformContext';
 import { startApplication } from './startApplication';
 
 let app: App | undefined;

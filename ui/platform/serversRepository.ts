@@ -1,6 +1,5 @@
-import type { KeyValueStorage, ServersRepository } from '../platform/types';
-import { STORAGE_KEYS } from '../platform/storageKeys';
-import { sanitizeServerList } from './serverEntry';
+import type { KeyValueStorage, ServersRepository } from './types';
+import { STORAGE_KEYS } from './storageKeys';
 
 /** The saved servers kept whole under "serversPref" in key/value storage. */
 export function createStorageServersRepository(storage: KeyValueStorage): ServersRepository {
@@ -13,7 +12,7 @@ export function createStorageServersRepository(storage: KeyValueStorage): Server
         console.warn('[servers] stored servers could not be read');
         return [];
       }
-      return sanitizeServerList(value);
+      return value;
     },
     async save(list) {
       await storage.set(STORAGE_KEYS.servers, list);
