@@ -28,4 +28,29 @@ describe('JsonTreeViewer folding', () => {
     await wrapper.setProps({ data: data() });
     expect(wrapper.find('.is-collapsed').exists()).toBe(false);
   });
+
+  it('puts the children of a branch left out of a large tree in on its first unfolding, then only folds', async () => {
+    // 1,000 hits of 20 members each: more than a tree shows open, so the hits start folded.
+    const filler = Object.fromEntries(Array.from({ length: 18 }, (_, i) => [`f${i}`, i]));
+    const hits = Array.from({ length: 1000 }, (_, i) => ({ _id: `d${i}`, _source: { n: i, tags: ['a', 'b'] }, ...filler }));
+    const wrapper = mount(JsonTreeViewer, { props: { data: { hits } } });
+    const items = wrapper.element.querySelectorAll('li.json-root > ul > li > ul > li');
+    expect(items).toHaveLength(1000);
+    const hit = items[5] as HTMLElement;
+    expect(hit.querySelector('ul')!.children).toHaveLength(0);
+
+    (hit.querySelector(':scope > .json-toggle') as HTMLElement).click();
+    expect(hit.classList.contains('is-collapsed')).toBe(false);
+    expect(hit.querySelector(':scope > .json-toggle')!.getAttribute('aria-expanded')).toBe('true');
+    const list = hit.querySelector(':scope > ul')!;
+    expect(list.children).toHaveLength(20);
+    expect(list.children[1].textContent).toBe('"_source": {"n": 5,"tags": ["a","b"]},');
+
+    (hit.querySelector(':scope > .json-toggle') as HTMLElement).click();
+    (hit.querySelector(':scope > .json-toggle') as HTMLElement).click();
+    expect(hit.querySelector(':scope > ul')).toBe(list);
+    expect(list.querySelectorAll(':scope > li')).toHaveLength(20);
+    // The other hits are still left out.
+    expect(wrapper.element.querySelectorAll('[data-deferred]')).toHaveLength(999);
+  });
 });
