@@ -89,3 +89,59 @@ describe('HitsResultsGrid buttons', () => {
     expect(wrapper.find('.hits-grid__copy').text()).toBe('Copy');
   });
 });
+
+describe('HitsResultsGrid with many cards', () => {
+  /** An observer the test drives: `show(block)` reports that block's box as near the view. */
+  function stubObserver() {
+    const observed = new Set<Element>();
+    let report: IntersectionObserverCallback = () => {};
+    class Observer {
+      constructor(callback: IntersectionObserverCallback) {
+        report = callback;
+      }
+      observe(el: Element) {
+        observed.add(el);
+      }
+      unobserve(el: Element) {
+        observed.delete(el);
+      }
+      disconnect() {
+        observed.clear();
+      }
+    }
+    vi.stubGlobal('IntersectionObserver', Observer);
+    return {
+      show(block: number) {
+        const target = [...observed].find((el) => (el as HTMLElement).dataset.block === String(block))!;
+        report([{ target, isIntersecting: true } as unknown as IntersectionObserverEntry], {} as IntersectionObserver);
+      },
+    };
+  }
+
+  const many = Array.from({ length: 100 }, (_, i) => ({ _id: `d${i}`, _source: { n: i, tags: ['a', 'b', 'c'], nested: { k: i } } }));
+  const drawn = (w: VueWrapper) => w.findAll('.hits-grid__card').map((c) => Number(c.attributes('data-result-pos')));
+
+  afterEach(() => vi.unstubAllGlobals());
+
+  it('draws the first cards, stands in for the rest and draws a block when it comes near the view', async () => {
+    const observer = stubObserver();
+    const { wrapper } = mountWithApp(HitsResultsGrid, { props: { hits: many }, attach: true });
+    expect(drawn(wrapper)).toEqual(Array.from({ length: 24 }, (_, i) => i));
+    expect(wrapper.findAll('.hits-grid__placeholder')).toHaveLength(4);
+    observer.show(2);
+    await flushPromises();
+    expect(drawn(wrapper)).toEqual([...Array.from({ length: 24 }, (_, i) => i), ...Array.from({ length: 24 }, (_, i) => 48 + i)]);
+    expect(wrapper.findAll('.hits-grid__placeholder').map((p) => p.attributes('data-block'))).toEqual(['1', '3', '4']);
+  });
+
+  it('S on the last drawn card draws the next block and moves there', async () => {
+    stubObserver();
+    const { wrapper } = mountWithApp(HitsResultsGrid, { props: { hits: many }, attach: true });
+    vi.spyOn(window, 'scrollTo').mockImplementation(() => {});
+    (body(wrapper as VueWrapper, 23).element as HTMLElement).focus();
+    await body(wrapper as VueWrapper, 23).trigger('keydown', { code: 'KeyS' });
+    await flushPromises();
+    expect(document.activeElement).toBe(body(wrapper as VueWrapper, 24).element);
+  });
+});
+
