@@ -195,7 +195,7 @@ const FOLD_SAMPLE = `
     .find((li) => li.querySelector(':scope > .json-key')?.textContent === '"hits"');
   const inner = [...outer.querySelectorAll(':scope > ul > li.json-branch')]
     .find((li) => li.querySelector(':scope > .json-key')?.textContent === '"hits"');
-  const hits = inner.querySelectorAll(':scope > ul > li');
+  const hits = inner.querySelectorAll(':scope > ul > li:not(.json-chunk)');
   const hit = hits[args[0] >= 0 ? args[0] : hits.length + args[0]];
   hit.scrollIntoView({ block: 'nearest' });
   const toggle = hit.querySelector(':scope > .json-toggle');

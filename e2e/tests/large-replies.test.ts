@@ -139,17 +139,35 @@ describe('large replies in the app', () => {
 
     // The full response: every hit starts folded; unfolding one shows all of it.
     await chooseView(browser, 'full');
-    const HITS = `[...document.querySelectorAll('.results-viewer__full li.json-root > ul > li')]
+    const LIST = `[...document.querySelectorAll('.results-viewer__full li.json-root > ul > li')]
       .find((li) => li.querySelector(':scope > .json-key')?.textContent === '"hits"')
-      .querySelector(':scope > ul > li.json-branch > ul').children`;
+      .querySelector(':scope > ul > li.json-branch > ul')`;
+    const HITS = `${LIST}.querySelectorAll(':scope > li:not(.json-chunk)')`;
     await waitFor('the full response', async () => (await browser.execute(`return document.querySelectorAll('.results-viewer__full .json-tree').length;`)) === 1, 30000);
-    const folded = (await browser.execute(`const hits = ${HITS}; return { count: hits.length, folded: [...hits].every((li) => li.classList.contains('is-collapsed')) };`)) as {
-      count: number;
+    // The first hits are there, folded; placeholders as high as the rest stand in for them until
+    // they come near the view.
+    const folded = (await browser.execute(`const hits = ${HITS};
+      return { shown: hits.length, folded: [...hits].every((li) => li.classList.contains('is-collapsed')),
+        standIns: [...${LIST}.querySelectorAll(':scope > .json-chunk')].reduce((n, li) => n + Number(li.dataset.lines), 0) };`)) as {
+      shown: number;
       folded: boolean;
+      standIns: number;
     };
-    assert.deepEqual(folded, { count: BIG_HITS, folded: true });
+    assert.equal(folded.folded, true);
+    assert.ok(folded.shown > 0 && folded.shown < 1000, `${folded.shown} hits in the page`);
+    assert.equal(folded.shown + folded.standIns, BIG_HITS);
     assert.equal(await browser.execute('return 6 * 7'), 42, 'the page answers while showing the tree');
 
+    // Scrolled to the end, the last hits come in.
+    await waitFor(
+      'the last hits in the page',
+      async () => {
+        const done = await browser.execute(`const list = ${LIST}; list.lastElementChild.scrollIntoView({ block: 'end' }); return !list.lastElementChild.classList.contains('json-chunk');`);
+        return done === true ? true : undefined;
+      },
+      30000,
+    );
+    assert.equal(await browser.execute(`return ${HITS}.length`), BIG_HITS);
     for (const position of [5, BIG_HITS - 1]) {
       await browser.execute(`document.querySelector('[data-unfold-me]')?.removeAttribute('data-unfold-me');
         const li = ${HITS}[${position}];

@@ -48,8 +48,12 @@ describe('a large tree starts folded at that depth', () => {
     const count = (text: string) => markup.split(text).length - 1;
     // A folded item without a key is a list element: the hits, which are the only such branches.
     const foldedHit = /<li class="json-branch is-collapsed" data-deferred="\d+"><span class="json-toggle" role="button" aria-expanded="false"><\/span><span class="json-bracket">\{<\/span><ul class="json-object"><\/ul><span class="json-close">\}<\/span>,?<\/li>/g;
-    expect(markup.match(foldedHit)).toHaveLength(6000);
-    expect(count('is-collapsed')).toBe(6000);
+    // The first 200 are in the markup; placeholders of 200 stand for the rest until they come near the view.
+    expect(markup.match(foldedHit)).toHaveLength(200);
+    expect(count('is-collapsed')).toBe(200);
+    const chunks = [...markup.matchAll(/<li class="json-chunk" data-chunk="(\d+)" data-lines="(\d+)"><\/li>/g)];
+    expect(chunks.map(([, id]) => Number(id))).toEqual(Array.from({ length: 29 }, (_, i) => i));
+    expect(chunks.every(([, , lines]) => lines === '200')).toBe(true);
     // _shards, hits, hits.total and hits.hits stay open; no hit's members are in the markup.
     expect(count('aria-expanded="true"')).toBe(4);
     expect(count('_source')).toBe(0);

@@ -338,6 +338,17 @@ describe('branches left out of a large tree', () => {
     const tree = renderJsonTree(data, options);
     const host = document.createElement('div');
     host.innerHTML = tree.markup;
+    while (host.querySelector('[data-chunk], [data-deferred]')) fillAll(tree, host);
+    return host;
+  }
+
+  function fillAll(tree: ReturnType<typeof renderJsonTree>, host: HTMLElement): void {
+    for (let chunk = host.querySelector('[data-chunk]'); chunk; chunk = host.querySelector('[data-chunk]')) {
+      const items = tree.chunkMarkup(Number(chunk.getAttribute('data-chunk')));
+      expect(items).not.toBeNull();
+      chunk.insertAdjacentHTML('beforebegin', items!);
+      chunk.remove();
+    }
     for (let item = host.querySelector('[data-deferred]'); item; item = host.querySelector('[data-deferred]')) {
       const children = tree.branchMarkup(Number(item.getAttribute('data-deferred')));
       expect(children).not.toBeNull();
@@ -346,7 +357,6 @@ describe('branches left out of a large tree', () => {
       item.classList.remove('is-collapsed');
       item.querySelector(':scope > .json-toggle')!.setAttribute('aria-expanded', 'true');
     }
-    return host;
   }
 
   const doc = {

@@ -333,17 +333,31 @@ class Stack {
   positions: number[] = [];
   paths: string[] = [];
   lasts: boolean[] = [];
+  /** The first child position shown, and one past the last: a chunk shows only some children. */
+  starts: number[] = [];
+  limits: number[] = [];
   depth = 0;
 
-  push(container: Container, names: string[] | null, kept: number[] | null, count: number, path: string, last: boolean): void {
+  push(
+    container: Container,
+    names: string[] | null,
+    kept: number[] | null,
+    count: number,
+    path: string,
+    last: boolean,
+    start = 0,
+    limit = count,
+  ): void {
     const d = this.depth++;
     this.containers[d] = container;
     this.names[d] = names;
     this.kept[d] = kept;
     this.counts[d] = count;
-    this.positions[d] = 0;
+    this.positions[d] = start;
     this.paths[d] = path;
     this.lasts[d] = last;
+    this.starts[d] = start;
+    this.limits[d] = Math.min(limit, count);
   }
 
   /**
@@ -354,7 +368,7 @@ class Stack {
   advance(sink: MarkupSink): number {
     const d = this.depth - 1;
     const pos = this.positions[d];
-    if (pos >= this.counts[d]) {
+    if (pos >= this.limits[d]) {
       this.depth = d;
       if (d > 0) sink.add((this.names[d] ? OBJECT_ENDINGS : ARRAY_ENDINGS)[this.lasts[d] ? 1 : 0]);
       return -1;
@@ -390,6 +404,8 @@ export interface JsonTreeRender {
    * subtree are deferred again the same way.
    */
   branchMarkup(id: number): string | null;
+  /** Markup of the items a chunk placeholder stands for (they replace it); null for an unknown id. */
+  chunkMarkup(id: number): string | null;
 }
 
 /** What a render needs at every level: the options read once, and where deferred branches go. */
@@ -400,6 +416,7 @@ interface TreeContext {
   holders: Set<string> | null;
   startsOf: (name: string) => ItemStarts;
   deferred: DeferredBranch[];
+  chunks: DeferredChunk[];
 }
 
 /** Where a render starts: the root, or the children of a deferred branch. */
@@ -410,6 +427,43 @@ interface Scope {
   path: string | null;
   /** Depth (1 for the scope's children) whose non-empty branches start folded and deferred; 0 for none. */
   foldDepth: number;
+  /** For a chunk: the range of the scope's (kept) children it shows. */
+  from?: number;
+  to?: number;
+}
+
+/**
+ * Children of one list or object at the folded depth that are left out until they come near the
+ * view: a placeholder item stands in for them, as many lines high as they have items.
+ */
+interface DeferredChunk {
+  scope: Scope;
+}
+
+/** Children at the folded depth shown at once; the rest of a longer list come in chunks of this many. */
+export const CHUNK_ITEMS = 200;
+
+/** Attributes of a chunk's placeholder: its id, and how many one-line items it stands for. */
+export const CHUNK_ATTRIBUTE = 'data-chunk';
+export const CHUNK_LINES_ATTRIBUTE = 'data-lines';
+
+/**
+ * When the children of stack level `d` are at the folded depth and the first CHUNK_ITEMS of them
+ * have been added, adds placeholders for the rest, moves the level past them and returns true.
+ */
+function chunkRest(sink: MarkupSink, context: TreeContext, stack: Stack, d: number, pos: number, scope: Scope, foldDepth: number): boolean {
+  if (d + 1 !== foldDepth || pos - stack.starts[d] !== CHUNK_ITEMS) return false;
+  const limit = stack.limits[d];
+  const path = d === 0 ? scope.path : stack.paths[d];
+  for (let from = pos; from < limit; from += CHUNK_ITEMS) {
+    const to = Math.min(limit, from + CHUNK_ITEMS);
+    context.chunks.push({ scope: { container: stack.containers[d], names: stack.names[d], path, foldDepth: 1, from, to } });
+    sink.add(
+      '<li class="json-chunk" ' + CHUNK_ATTRIBUTE + '="' + (context.chunks.length - 1) + '" ' + CHUNK_LINES_ATTRIBUTE + '="' + (to - from) + '"></li>',
+    );
+  }
+  stack.positions[d] = limit;
+  return true;
 }
 
 /** The markup of `data` as an indented tree, or of the parse-error block when a text is not JSON. */
@@ -418,6 +472,7 @@ export function renderJsonTreeMarkup(data: unknown, options: JsonTreeOptions = {
 }
 
 const NOTHING_DEFERRED = () => null;
+const NOTHING_LEFT_OUT = { branchMarkup: NOTHING_DEFERRED, chunkMarkup: NOTHING_DEFERRED };
 
 /**
  * Renders `data` as a tree. A tree beyond the shown-items budget starts folded at a depth, and
@@ -425,7 +480,7 @@ const NOTHING_DEFERRED = () => null;
  */
 export function renderJsonTree(data: unknown, options: JsonTreeOptions = {}): JsonTreeRender {
   const parsed = parseTreeData(data);
-  if (!parsed.ok) return { markup: '<div class="json-tree-error">' + escapeMarkup(parsed.message) + '</div>', branchMarkup: NOTHING_DEFERRED };
+  if (!parsed.ok) return { markup: '<div class="json-tree-error">' + escapeMarkup(parsed.message) + '</div>', ...NOTHING_LEFT_OUT };
   const root = parsed.value;
   const kinds = toMap(options.pathHighlights);
   const peers = toMap(options.peerValues);
@@ -440,7 +495,7 @@ export function renderJsonTree(data: unknown, options: JsonTreeOptions = {}): Js
       '>' +
       scalarMarkup(root, changedPeerText(kinds, peers, ROOT_SCALAR_PATH, root)) +
       '</li></ul>';
-    return { markup, branchMarkup: NOTHING_DEFERRED };
+    return { markup, ...NOTHING_LEFT_OUT };
   }
 
   const context: TreeContext = {
@@ -450,6 +505,7 @@ export function renderJsonTree(data: unknown, options: JsonTreeOptions = {}): Js
     holders: holdersOf(kinds),
     startsOf: memberStartsCache(),
     deferred: [],
+    chunks: [],
   };
   const rootIsArray = Array.isArray(root);
   const rootNames = rootIsArray ? null : Object.keys(root);
@@ -475,7 +531,16 @@ export function renderJsonTree(data: unknown, options: JsonTreeOptions = {}): Js
     children(inner, context, { container: branch.container, names: branch.names, path: branch.path, foldDepth });
     return inner.finish();
   };
-  return { markup, branchMarkup };
+  const builtChunks = new Set<number>();
+  const chunkMarkup = (id: number): string | null => {
+    const chunk = Number.isInteger(id) && !builtChunks.has(id) ? context.chunks[id] : undefined;
+    if (!chunk) return null;
+    builtChunks.add(id);
+    const inner = new MarkupSink();
+    children(inner, context, chunk.scope);
+    return inner.finish();
+  };
+  return { markup, branchMarkup, chunkMarkup };
 }
 
 /** The kept paths below `path`, relative to it ("a.b.c" below "a" is "b.c"). */
@@ -518,13 +583,14 @@ function plainChildren(sink: MarkupSink, context: TreeContext, scope: Scope): vo
   const { foldDepth } = scope;
   const stack = new Stack();
   const rootCount = scope.names ? scope.names.length : (scope.container as unknown[]).length;
-  stack.push(scope.container, scope.names, null, rootCount, scope.path ?? '', true);
+  stack.push(scope.container, scope.names, null, rootCount, scope.path ?? '', true, scope.from, scope.to);
   const { containers, names, counts } = stack;
 
   while (stack.depth > 0) {
     const pos = stack.advance(sink);
     if (pos < 0) continue;
     const d = stack.depth - 1;
+    if (chunkRest(sink, context, stack, d, pos, scope, foldDepth)) continue;
     const keys = names[d];
     const last = pos + 1 === counts[d];
     const container = containers[d];
@@ -584,7 +650,7 @@ function markedChildren(sink: MarkupSink, context: TreeContext, scope: Scope): v
   const stack = new Stack();
   // The paths of the scope's own children have no prefix at the root.
   const childPath = (path: string | null, step: string) => (path === null ? step : path + '.' + step);
-  const pushFrame = (container: Container, childNames: string[] | null, path: string | null, last: boolean) => {
+  const pushFrame = (container: Container, childNames: string[] | null, path: string | null, last: boolean, from?: number, to?: number) => {
     const total = childNames ? childNames.length : (container as unknown[]).length;
     let kept: number[] | null = null;
     if (filter) {
@@ -593,15 +659,16 @@ function markedChildren(sink: MarkupSink, context: TreeContext, scope: Scope): v
         if (filter.has(childPath(path, childNames ? childNames[i] : String(i)))) kept.push(i);
       }
     }
-    stack.push(container, childNames, kept, kept ? kept.length : total, path ?? '', last);
+    stack.push(container, childNames, kept, kept ? kept.length : total, path ?? '', last, from, to);
   };
-  pushFrame(scope.container, scope.names, scope.path, true);
+  pushFrame(scope.container, scope.names, scope.path, true, scope.from, scope.to);
   const { containers, names, counts, paths } = stack;
 
   while (stack.depth > 0) {
     const pos = stack.advance(sink);
     if (pos < 0) continue;
     const d = stack.depth - 1;
+    if (chunkRest(sink, context, stack, d, pos, scope, foldDepth)) continue;
     const keys = names[d];
     const last = pos + 1 === counts[d];
     const keptHere = stack.kept[d];
