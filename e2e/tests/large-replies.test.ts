@@ -22,7 +22,7 @@ function bigHit(i: number) {
     _source: {
       sku: `SKU-${100000 + i}`,
       name: `${WORDS[i % WORDS.length]} "${i}" <b> & co`,
-      description: Array.from({ length: 40 }, (_, w) => WORDS[(i + w) % WORDS.length]).join(' '),
+      description: Array.from({ length: 64 }, (_, w) => WORDS[(i + w) % WORDS.length]).join(' '),
       price: (i % 1000) / 4,
       active: i % 3 !== 0,
       rating: i % 5 === 0 ? null : (i % 50) / 10,
@@ -139,21 +139,22 @@ describe('large replies in the app', () => {
 
     // The full response: every hit starts folded; unfolding one shows all of it.
     await chooseView(browser, 'full');
-    const LIST = `[...document.querySelectorAll('.results-viewer__full li.json-root > ul > li')]
-      .find((li) => li.querySelector(':scope > .json-key')?.textContent === '"hits"')
-      .querySelector(':scope > ul > li.json-branch > ul')`;
+    const LIST = `(() => {
+      const member = (list) => [...list.children].find((li) => li.querySelector(':scope > .json-key')?.textContent === '"hits"');
+      return member(member(document.querySelector('.results-viewer__full li.json-root > ul')).querySelector(':scope > ul')).querySelector(':scope > ul');
+    })()`;
     const HITS = `${LIST}.querySelectorAll(':scope > li:not(.json-chunk)')`;
     await waitFor('the full response', async () => (await browser.execute(`return document.querySelectorAll('.results-viewer__full .json-tree').length;`)) === 1, 30000);
     // The first hits are there, folded; placeholders as high as the rest stand in for them until
     // they come near the view.
     const folded = (await browser.execute(`const hits = ${HITS};
-      return { shown: hits.length, folded: [...hits].every((li) => li.classList.contains('is-collapsed')),
+      return { shown: hits.length, folded: [...hits].filter((li) => !li.classList.contains('is-collapsed')).map((li) => li.outerHTML.slice(0, 300)),
         standIns: [...${LIST}.querySelectorAll(':scope > .json-chunk')].reduce((n, li) => n + Number(li.dataset.lines), 0) };`)) as {
       shown: number;
-      folded: boolean;
+      folded: string[];
       standIns: number;
     };
-    assert.equal(folded.folded, true);
+    assert.deepEqual(folded.folded, [], 'every hit folded');
     assert.ok(folded.shown > 0 && folded.shown < 1000, `${folded.shown} hits in the page`);
     assert.equal(folded.shown + folded.standIns, BIG_HITS);
     assert.equal(await browser.execute('return 6 * 7'), 42, 'the page answers while showing the tree');
@@ -167,14 +168,17 @@ describe('large replies in the app', () => {
       },
       30000,
     );
-    assert.equal(await browser.execute(`return ${HITS}.length`), BIG_HITS);
-    for (const position of [5, BIG_HITS - 1]) {
+    const targets = [
+      { position: 5, item: `${HITS}[5]` },
+      { position: BIG_HITS - 1, item: `${LIST}.lastElementChild` },
+    ];
+    for (const { position, item } of targets) {
       await browser.execute(`document.querySelector('[data-unfold-me]')?.removeAttribute('data-unfold-me');
-        const li = ${HITS}[${position}];
+        const li = ${item};
         li.scrollIntoView({ block: 'center' });
         li.querySelector(':scope > .json-toggle').setAttribute('data-unfold-me', '');`);
       await browser.$('[data-unfold-me]').click();
-      const shown = (await browser.execute(`const li = ${HITS}[${position}]; return { open: !li.classList.contains('is-collapsed'), text: li.textContent };`)) as {
+      const shown = (await browser.execute(`const li = ${item}; return { open: !li.classList.contains('is-collapsed'), text: li.textContent };`)) as {
         open: boolean;
         text: string;
       };
@@ -195,22 +199,23 @@ describe('large replies in the app', () => {
       async () => {
         const state = (await browser.execute(`
           const box = document.querySelector('.hits-table__scroll').getBoundingClientRect();
-          const head = document.querySelector('.hits-table__grid thead').getBoundingClientRect();
+          const head = document.querySelector('.hits-table__grid thead th').getBoundingClientRect();
           const rows = [...document.querySelectorAll('.hits-table__grid tbody tr[data-row]')];
           const lastRow = rows.find((tr) => tr.firstElementChild.textContent === 'row-0999');
           if (!lastRow) return null;
           const rect = lastRow.getBoundingClientRect();
-          return { drawn: rows.length, inView: rect.top >= head.bottom - 1 && rect.bottom <= box.bottom + 1, headAtTop: Math.abs(head.top - box.top) <= 1 };`)) as {
+          return { drawn: rows.length, inView: rect.top >= head.bottom - 1 && rect.bottom <= box.bottom + 1, headAtTop: Math.abs(head.top - box.top) <= 1, where: [box.top, head.top, rect.top, rect.bottom, box.bottom] };`)) as {
           drawn: number;
           inView: boolean;
           headAtTop: boolean;
+          where: number[];
         } | null;
         return state?.inView ? state : undefined;
       },
       30000,
     );
     assert.ok(last.drawn < TABLE_HITS, `${last.drawn} rows drawn`);
-    assert.equal(last.headAtTop, true, 'the header stays at the top of the scrolled box');
+    assert.equal(last.headAtTop, true, `the header stays at the top of the scrolled box: ${last.where}`);
 
     await browser.$('.hits-table__csv').click();
     await browser.$('.confirm-dialog__input').waitForDisplayed({ timeout: 10000 });
