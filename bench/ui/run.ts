@@ -9,7 +9,7 @@ import {
   sourceOf,
   valueAtPath,
 } from '../../ui/results/resultsTable';
-import { compareDocuments, leafValues } from '../../ui/compare/jsonCompare';
+import { comparePair, compareDocuments, computeCompareView, leafValues, viewOfPair } from '../../ui/compare/jsonCompare';
 import { Window } from 'happy-dom';
 import { setFlagsFromString } from 'node:v8';
 import { runInNewContext } from 'node:vm';
@@ -175,4 +175,19 @@ function readText(text: string): string {
   );
   console.log(`documents: ${(JSON.stringify(a).length / 1048576).toFixed(1)} MB each`);
   report('differences (compareDocuments)', ms, 'leafValues of both', refMs, ratio);
+
+  // One keystroke in the filter: the view of the pair compared once against comparing both
+  // documents again for the new filter text (what every keystroke cost before).
+  const slotOf = (data: unknown) => ({ id: 'x', host: 'h', alias: null, label: 'x', addedAt: 0, data });
+  const left = slotOf(a);
+  const right = slotOf(b);
+  const pair = comparePair(left, right);
+  const filters = ['c', 'ch', 'cha', 'chan', 'chang', 'change', 'changed'];
+  let typed = 0;
+  const keystroke = timeAgainst(
+    () => viewOfPair(pair, 'diff', filters[typed++ % filters.length]),
+    () => computeCompareView(left, right, 'diff', filters[typed % filters.length]),
+    9,
+  );
+  report('filter keystroke (pair compared once)', keystroke.ms, 'comparing again per keystroke', keystroke.refMs, keystroke.ratio);
 }

@@ -4,10 +4,9 @@
 // stored slots.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { appPerSuite, httpThroughBridge, needClusters, sleep, waitFor, type Browser } from '../lib/index.js';
+import { appPerSuite, connect, httpThroughBridge, needClusters, openTab, sleep, waitFor, type Browser } from '../lib/index.js';
 
 const env = process.env;
-const HOST_INPUT = '[data-testid="host-input"]';
 const STORAGE_KEY = 'vaq_json_compare';
 
 // The page's stores, reached through the mounted application (no view hands hits over yet).
@@ -80,11 +79,6 @@ async function inPage<T>(browser: Browser, body: string, ...args: unknown[]): Pr
   return result.value as T;
 }
 
-async function openTab(browser: Browser, route: string): Promise<void> {
-  await browser.$(`a[data-tab="${route}"]`).click();
-  await waitFor(`the ${route} tab`, async () => (await browser.execute('return location.hash')) === `#/${route}`, 5000);
-}
-
 /** Opens the compare view (which reads the stored slots) and waits for the reading to end. */
 async function openCompare(browser: Browser): Promise<void> {
   if ((await browser.execute('return location.hash')) === '#/compare') {
@@ -126,13 +120,8 @@ async function pasteInto(browser: Browser, side: Side, text: string | { build: s
 }
 
 async function connectThroughBar(browser: Browser, url: string): Promise<void> {
-  await browser.$(HOST_INPUT).setValue(url);
-  await browser.$('[data-testid="connect-button"]').click();
-  await waitFor(
-    'connected',
-    async () => /^Version: OpenSearch \d/.test(String(await browser.execute(`return document.querySelector('[data-testid="connection-status"]')?.textContent ?? '';`))),
-    20000,
-  );
+  const state = await connect(browser, url);
+  assert.match(state.text, /^Version: OpenSearch \d/);
 }
 
 /** One search through the connection's own authenticated transport; returns the hits. */

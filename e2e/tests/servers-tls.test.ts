@@ -6,51 +6,11 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { APP_BINARY, REPO_ROOT, launchApp, needClusters, waitFor, type App, type Browser } from '../lib/index.js';
+import { APP_BINARY, REPO_ROOT, connect, launchApp, needClusters, type App } from '../lib/index.js';
 
 const env = process.env;
 const EXTRA_CA = 'ZENTAVO_TEST_EXTRA_CA_FILE';
 const RELEASE_BINARY = path.join(REPO_ROOT, 'build', 'release', 'zentavo');
-const STATUS = '[data-testid="connection-status"]';
-
-interface BarState {
-  text: string;
-  // Not named "error": WebdriverIO takes a result with an "error" key for a failed command.
-  failed: boolean;
-  busy: boolean;
-}
-
-async function barState(browser: Browser): Promise<BarState> {
-  return (await browser.execute(`
-    const status = document.querySelector('${STATUS}');
-    return {
-      text: status?.textContent ?? '',
-      failed: !!status?.classList.contains('server-bar__status--error'),
-      busy: document.querySelector('[data-testid="connect-button"]').disabled,
-    };`)) as BarState;
-}
-
-/** Types the address into the host field, presses Connect, and waits for the attempt to end. */
-async function connect(browser: Browser, url: string): Promise<BarState> {
-  const before = (await barState(browser)).text;
-  const input = browser.$('[data-testid="host-input"]');
-  // Select what the field holds and type over it, as a user would.
-  await input.click();
-  await browser.keys(['Control', 'a']);
-  await browser.keys('Backspace');
-  await input.addValue(url);
-  await browser.$('[data-testid="connect-button"]').click();
-  return waitFor(
-    `the connection attempt to ${url} to end`,
-    async () => {
-      const state = await barState(browser);
-      return !state.busy && state.text !== '' && state.text !== before ? state : undefined;
-    },
-    30000,
-  ).catch(async (e) => {
-    throw new Error(`${(e as Error).message}; bar is ${JSON.stringify(await barState(browser))}`);
-  });
-}
 
 /** Connects to the TLS cluster; with `trusted`, the version must show, else a certificate error. */
 async function checkTlsConnect(app: App, trusted: boolean): Promise<void> {

@@ -2,52 +2,12 @@
 // servers tree, in the real app.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { appPerSuite, needClusters, sleep, waitFor, type Browser } from '../lib/index.js';
+import { appPerSuite, barState, enterHost, needClusters, sleep, storedValue, waitFor, waitForStatus, type Browser } from '../lib/index.js';
 
 const env = process.env;
 const HOST_INPUT = '[data-testid="host-input"]';
-const STATUS = `return document.querySelector('[data-testid="connection-status"]')?.textContent ?? '';`;
-
-async function statusText(browser: Browser): Promise<string> {
-  return String(await browser.execute(STATUS));
-}
-
-/**
- * Waits until no attempt runs and the status matches; with `changedFrom`, also until the text
- * differs from that earlier one (key presses reach the page a little after the action returns).
- */
-async function waitForStatus(browser: Browser, pattern: RegExp, changedFrom?: string, timeoutMs = 20000): Promise<string> {
-  return waitFor(
-    `status matching ${pattern}`,
-    async () => {
-      const text = await statusText(browser);
-      const busy = await browser.execute(`return document.querySelector('[data-testid="connect-button"]').disabled;`);
-      return !busy && pattern.test(text) && text !== changedFrom ? text : undefined;
-    },
-    timeoutMs,
-  ).catch(async (e) => {
-    throw new Error(`${(e as Error).message}; status is ${JSON.stringify(await statusText(browser))}`);
-  });
-}
-
-/** Puts a host text into the bar's field and presses Enter there. */
-async function connectTo(browser: Browser, text: string): Promise<void> {
-  await browser.execute(`
-    const input = document.querySelector('${HOST_INPUT}');
-    input.focus();
-    input.value = ${JSON.stringify(text)};
-    input.dispatchEvent(new Event('input', { bubbles: true }));
-  `);
-  await browser.keys('Enter');
-}
-
 async function hostValue(browser: Browser): Promise<string> {
   return String(await browser.execute(`return document.querySelector('${HOST_INPUT}').value;`));
-}
-
-async function storedValue(browser: Browser, key: string): Promise<unknown> {
-  const text = await browser.execute(`return localStorage.getItem(${JSON.stringify(key)});`);
-  return text === null ? null : JSON.parse(String(text));
 }
 
 /** "localhost:PORT" for a URL on 127.0.0.1, as a user would type it. */
@@ -67,7 +27,7 @@ describe('connection', () => {
   test('a localhost:port text connects, is normalised, shows the product and is restored at start', { skip: needClusters('ZT_OS_URL') }, async () => {
     const { browser } = app();
     const url = new URL(env.ZT_OS_URL!).origin;
-    await connectTo(browser, `${typedForm(url)}/`);
+    await enterHost(browser, `${typedForm(url)}/`);
     await waitForStatus(browser, /^Version: OpenSearch \d+\.\d+/);
     assert.equal(await hostValue(browser), url);
     assert.equal(await storedValue(browser, 'last_host'), url);
@@ -83,7 +43,7 @@ describe('connection', () => {
 
   test('Elasticsearch is named as such', { skip: needClusters('ZT_ES_URL') }, async () => {
     const { browser } = app();
-    await connectTo(browser, env.ZT_ES_URL!);
+    await enterHost(browser, env.ZT_ES_URL!);
     await waitForStatus(browser, /^Version: Elasticsearch \d+\./);
   });
 
@@ -92,8 +52,8 @@ describe('connection', () => {
     const before = await storedValue(browser, 'last_host');
     // A refused connection, an unknown host name, and a certificate of a CA the system does not trust.
     for (const target of ['http://127.0.0.1:1', 'http://no-such-host.invalid:9200', env.ZT_TLS_URL!]) {
-      const previous = await statusText(browser);
-      await connectTo(browser, target);
+      const previous = (await barState(browser)).text;
+      await enterHost(browser, target);
       const text = await waitForStatus(browser, /./, previous);
       assert.doesNotMatch(text, /^Version/, target);
       const cls = await browser.$('[data-testid="connection-status"]').getAttribute('class');
@@ -101,13 +61,13 @@ describe('connection', () => {
     }
     assert.deepEqual(await storedValue(browser, 'last_host'), before);
     // Still usable afterwards.
-    await connectTo(browser, env.ZT_OS_URL!);
+    await enterHost(browser, env.ZT_OS_URL!);
     await waitForStatus(browser, /^Version: OpenSearch /);
   });
 
   test('Basic credentials: refused without them, saved in the vault, kept over a restart, cleared', { skip: needClusters('ZT_BASIC_URL', 'ZT_BASIC_USER', 'ZT_BASIC_PASS') }, async () => {
     const { browser } = app();
-    await connectTo(browser, env.ZT_BASIC_URL!);
+    await enterHost(browser, env.ZT_BASIC_URL!);
     await waitForStatus(browser, /^Authentication failed$/);
 
     await openAuthPanel(browser);
@@ -134,7 +94,7 @@ describe('connection', () => {
 
   test('API key: accepted when right, "Authentication failed" when wrong', { skip: needClusters('ZT_APIKEY_URL', 'ZT_APIKEY_ID', 'ZT_APIKEY_SECRET') }, async () => {
     const { browser } = app();
-    await connectTo(browser, env.ZT_APIKEY_URL!);
+    await enterHost(browser, env.ZT_APIKEY_URL!);
     await browser.$('.app-layout__main').click();
     await openAuthPanel(browser);
     await browser.$('[data-testid="auth-type"]').selectByAttribute('value', 'apiKey');
@@ -200,7 +160,7 @@ describe('saved servers tree', () => {
   test('add, rename, nest, move and delete entries', { skip: needClusters('ZT_OS_URL') }, async () => {
     const { browser } = app();
     const url = new URL(env.ZT_OS_URL!).origin;
-    await connectTo(browser, url);
+    await enterHost(browser, url);
     await waitForStatus(browser, /^Version: OpenSearch /);
     await browser.$('.app-layout__main').click();
     assert.equal(await browser.$('[data-testid="servers-toggle"]').getAttribute('aria-label'), 'Not saved');
@@ -284,13 +244,14 @@ describe('saved servers tree', () => {
 
 describe('nested groups with a mouse', () => {
   const app = appPerSuite({ window: [1200, 800] });
+  // Hosts that refuse at once: no connection attempt is still running when the next case starts.
   const tree = [
     { id: 'g', name: 'Prod', is_group: true, fixed: false },
     { id: 's', name: 'Sub', is_group: true, fixed: false, group_id: 'g' },
-    { id: 'h1', name: 'EU', is_group: false, host: 'http://10.255.0.1:9200', group_id: 'g' },
+    { id: 'h1', name: 'EU', is_group: false, host: 'http://127.0.0.1:1', group_id: 'g' },
     { id: 'd', name: 'Deep', is_group: true, fixed: false, group_id: 's' },
-    { id: 'h2', name: 'Mid', is_group: false, host: 'http://10.255.0.2:9200', group_id: 's' },
-    { id: 'h3', name: 'Bottom', is_group: false, host: 'http://10.255.0.3:9200', group_id: 'd' },
+    { id: 'h2', name: 'Mid', is_group: false, host: 'http://127.0.0.1:2', group_id: 's' },
+    { id: 'h3', name: 'Bottom', is_group: false, host: 'http://127.0.0.1:3', group_id: 'd' },
   ];
 
   /** Moves the real pointer to the middle of an element, in steps, as a hand does. */
@@ -322,9 +283,9 @@ describe('nested groups with a mouse', () => {
     assert.equal(await browser.execute(`return matchMedia('(hover: hover) and (pointer: fine)').matches;`), true, 'a hovering pointer');
     const host = () => browser.execute(`return document.querySelector('[data-testid="host-input"]').value;`);
     const cases: Array<[string, string[], string]> = [
-      ['over Sub to the host below it', [row('g'), row('s', 'g'), hostIn('g', 'h1')], 'http://10.255.0.1:9200'],
-      ['into Sub, over Deep, to the host below it', [row('g'), row('s', 'g'), row('d', 's'), hostIn('s', 'h2')], 'http://10.255.0.2:9200'],
-      ['three levels down', [row('g'), row('s', 'g'), row('d', 's'), hostIn('d', 'h3')], 'http://10.255.0.3:9200'],
+      ['over Sub to the host below it', [row('g'), row('s', 'g'), hostIn('g', 'h1')], 'http://127.0.0.1:1'],
+      ['into Sub, over Deep, to the host below it', [row('g'), row('s', 'g'), row('d', 's'), hostIn('s', 'h2')], 'http://127.0.0.1:2'],
+      ['three levels down', [row('g'), row('s', 'g'), row('d', 's'), hostIn('d', 'h3')], 'http://127.0.0.1:3'],
     ];
     for (const [name, places, expected] of cases) {
       await pickThrough(browser, places);
@@ -338,7 +299,7 @@ describe('without a credential store', () => {
 
   test('saving credentials says they were not saved, and the typed ones still connect', { skip: needClusters('ZT_BASIC_URL', 'ZT_BASIC_USER', 'ZT_BASIC_PASS') }, async () => {
     const { browser } = app();
-    await connectTo(browser, env.ZT_BASIC_URL!);
+    await enterHost(browser, env.ZT_BASIC_URL!);
     await waitForStatus(browser, /^Authentication failed$/);
     await openAuthPanel(browser);
     await browser.$('[data-testid="auth-username"]').setValue(env.ZT_BASIC_USER!);

@@ -3,6 +3,13 @@ import { flushPromises, type VueWrapper } from '@vue/test-utils';
 import { createMemoryPlatformContext, createMemoryStorage } from '../platform/memoryPlatform';
 import { mountWithApp } from '../test/mountWithApp';
 import CompareView from './CompareView.vue';
+import { comparePair, computeCompareView } from './jsonCompare';
+
+// The real comparisons, counted.
+vi.mock('./jsonCompare', async (importOriginal) => {
+  const original = await importOriginal<typeof import('./jsonCompare')>();
+  return { ...original, comparePair: vi.fn(original.comparePair), computeCompareView: vi.fn(original.computeCompareView) };
+});
 
 const slot = (id: string, data: unknown) => ({ id, host: 'h', alias: null, label: id, addedAt: 1, data });
 
@@ -107,5 +114,17 @@ describe('CompareView', () => {
     const { wrapper } = await mountView({ left: 'junk', right: { id: '' } });
     expect(wrapper.findAll('textarea')).toHaveLength(2);
     expect(status(wrapper)).toBe('Set both A and B to compare.');
+  });
+
+  it('compares a pair once: typing in the filter and switching the mode only filter', async () => {
+    const { wrapper } = await mountView({ left: slot('a', { a: 1, b: 'x' }), right: slot('b', { a: 2, b: 'x' }) });
+    vi.mocked(comparePair).mockClear();
+    vi.mocked(computeCompareView).mockClear();
+    const filter = wrapper.find('.compare-view__filter-input');
+    for (const text of ['a', 'b', 'x', '']) await filter.setValue(text);
+    await wrapper.find('[data-mode="full"]').trigger('click');
+    expect(panel(wrapper, 'left').findAll('.json-key').map((k) => k.text())).toEqual(['"a"', '"b"']);
+    expect(comparePair).not.toHaveBeenCalled();
+    expect(computeCompareView).not.toHaveBeenCalled();
   });
 });

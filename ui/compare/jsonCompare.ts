@@ -267,30 +267,48 @@ export interface CompareViewState {
 const UNMARKED: PanelInputs = { pathHighlights: null, onlyPaths: null, peerValues: null };
 
 /** What the two panels show for the given slots, mode and filter text. */
+/** What two documents' differences give, computed once per pair and kept while only the filter or mode changes. */
+export interface ComparedPair {
+  diff: DocumentDiff;
+  differing: Set<string>;
+  kinds: Map<string, HighlightKind>;
+  peersA: Map<string, unknown>;
+  peersB: Map<string, unknown>;
+}
+
+export function comparePair(left: CompareSlot | null, right: CompareSlot | null): ComparedPair | null {
+  if (!left || !right) return null;
+  const diff = compareDocuments(left.data, right.data);
+  return { diff, differing: unionOf(diff), kinds: kindsOf(diff), peersA: peersOf(diff, 'A'), peersB: peersOf(diff, 'B') };
+}
+
+/** The view of a compared pair for a mode and a filter text; it filters and never compares again. */
+export function viewOfPair(pair: ComparedPair | null, mode: CompareMode, filterText: string): CompareViewState {
+  if (!pair) {
+    return { comparing: false, noDifferences: false, noMatches: false, left: UNMARKED, right: UNMARKED };
+  }
+  const terms = parseFilterTerms(filterText);
+  let visible: Set<string> | null = null;
+  if (terms.length > 0) visible = matchingPaths(pair.diff, terms, mode === 'diff');
+  else if (mode === 'diff') visible = pair.differing;
+  const noDifferences = mode === 'diff' && terms.length === 0 && visible !== null && visible.size === 0;
+  const noMatches = terms.length > 0 && visible !== null && visible.size === 0;
+  return {
+    comparing: true,
+    noDifferences,
+    noMatches,
+    left: { pathHighlights: pair.kinds, onlyPaths: visible, peerValues: pair.peersA },
+    right: { pathHighlights: pair.kinds, onlyPaths: visible, peerValues: pair.peersB },
+  };
+}
+
 export function computeCompareView(
   left: CompareSlot | null,
   right: CompareSlot | null,
   mode: CompareMode,
   filterText: string,
 ): CompareViewState {
-  if (!left || !right) {
-    return { comparing: false, noDifferences: false, noMatches: false, left: UNMARKED, right: UNMARKED };
-  }
-  const diff = compareDocuments(left.data, right.data);
-  const terms = parseFilterTerms(filterText);
-  let visible: Set<string> | null = null;
-  if (terms.length > 0) visible = matchingPaths(diff, terms, mode === 'diff');
-  else if (mode === 'diff') visible = unionOf(diff);
-  const noDifferences = mode === 'diff' && terms.length === 0 && visible !== null && visible.size === 0;
-  const noMatches = terms.length > 0 && visible !== null && visible.size === 0;
-  const kinds = kindsOf(diff);
-  return {
-    comparing: true,
-    noDifferences,
-    noMatches,
-    left: { pathHighlights: kinds, onlyPaths: visible, peerValues: peersOf(diff, 'A') },
-    right: { pathHighlights: kinds, onlyPaths: visible, peerValues: peersOf(diff, 'B') },
-  };
+  return viewOfPair(comparePair(left, right), mode, filterText);
 }
 
 // ---- slots ----

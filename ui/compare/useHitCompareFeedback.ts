@@ -1,4 +1,5 @@
 import { useRouter } from 'vue-router';
+import type { MessageKey } from '../i18n/messageKeys';
 import { useTransientValue } from '../composables/useTransientValue';
 import type { CompareSide } from './jsonCompare';
 import { useJsonCompareStore } from './useJsonCompareStore';
@@ -26,7 +27,7 @@ export function useHitCompareFeedback() {
     return f && f.position === position && f.side === side ? f.state : null;
   }
 
-  function labelKey(position: number, side: CompareSide): string {
+  function labelKey(position: number, side: CompareSide): MessageKey {
     const state = stateFor(position, side);
     if (state === 'ready') return 'compare.goCompare';
     if (state === 'set') return 'compare.added';

@@ -1,6 +1,7 @@
 import { afterAll, describe, expect, it } from 'vitest';
 import { i18n, type MessageTree } from './i18n';
 import { SUPPORTED_LOCALES, ensureLocaleMessages } from './locales';
+import type { MessageKey } from './messageKeys';
 import { translate } from './translate';
 import { FIXED_TEXTS, expectedCatalogKeys } from './catalogKeys.fixture';
 import en from './locales/en.json';
@@ -109,7 +110,7 @@ describe('message catalogs', () => {
         const expected = String(text).replace(/\{(\w+)\}/g, (whole, name: string) =>
           name in params ? String(params[name as keyof typeof params]) : whole,
         );
-        if (translate(key, params) !== expected) wrong.push(key);
+        if (translate(key as MessageKey, params) !== expected) wrong.push(key);
       }
       expect(wrong).toEqual([]);
     });

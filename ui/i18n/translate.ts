@@ -1,3 +1,4 @@
+import type { MessageKey } from './messageKeys';
 import { i18n } from './i18n';
 
 /**
@@ -5,6 +6,6 @@ import { i18n } from './i18n';
  * with its {placeholders} filled from `params`. Usable from stores and any code outside
  * views; views use `useI18n().t`, which is the same engine.
  */
-export function translate(key: string, params?: Record<string, unknown>): string {
+export function translate(key: MessageKey, params?: Record<string, unknown>): string {
   return params ? i18n.global.t(key, params) : i18n.global.t(key);
 }

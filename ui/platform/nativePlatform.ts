@@ -1,4 +1,5 @@
 // The platform record and context of the desktop application.
+import { createBridgeAppUpdater } from './appUpdater';
 import { createBridgeCredentialVault } from './credentialVault';
 import type { HostBridge } from './hostBridge';
 import { createBridgeHttpTransport } from './httpTransport';
@@ -7,7 +8,8 @@ import { buildPlatformContext } from './platformContext';
 import { saveTextFileToDownloads, type SaveDialogs, type Translate } from './saveTextFile';
 import type { PlatformContext, PlatformRecord } from './types';
 
-export const APP_VERSION = '2.2.9';
+/** The program's version, from the build (the repository's VERSION file). */
+export const APP_VERSION = __APP_VERSION__;
 
 /** The application's dialogs and catalog, which the platform's questions and prompts go through. */
 export interface PlatformDialogs extends SaveDialogs {
@@ -30,10 +32,13 @@ export function createNativePlatformContext(
   dialogs: PlatformDialogs,
   storage: Storage = window.localStorage,
 ): PlatformContext {
-  return buildPlatformContext(
-    createNativePlatformRecord(bridge, dialogs),
-    createBridgeHttpTransport(bridge),
-    createWebKeyValueStorage(storage),
-    createBridgeCredentialVault(bridge),
-  );
+  return {
+    ...buildPlatformContext(
+      createNativePlatformRecord(bridge, dialogs),
+      createBridgeHttpTransport(bridge),
+      createWebKeyValueStorage(storage),
+      createBridgeCredentialVault(bridge),
+    ),
+    updater: createBridgeAppUpdater(bridge),
+  };
 }

@@ -1,4 +1,5 @@
 // Saving a text export into the Downloads folder under a name the user confirms.
+import type { MessageKey } from '../i18n/messageKeys';
 import type { HostBridge } from './hostBridge';
 import type { SaveTextFileOptions } from './types';
 import { failureText } from './httpTransport';
@@ -8,7 +9,7 @@ export interface SaveDialogs {
   alert(message: string, title?: string): Promise<void>;
 }
 
-export type Translate = (key: string, params?: Record<string, unknown>) => string;
+export type Translate = (key: MessageKey, params?: Record<string, unknown>) => string;
 
 const FALLBACK_NAME = 'export.txt';
 // Characters no file name may hold on the supported systems, and control characters.

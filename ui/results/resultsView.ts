@@ -1,10 +1,11 @@
 // Which of the four result views are available and which one is shown.
+import type { MessageKey } from '../i18n/messageKeys';
 
 export type ResultsViewId = 'hits' | 'table' | 'documents' | 'full';
 
 export const RESULTS_VIEWS: readonly ResultsViewId[] = ['hits', 'table', 'documents', 'full'];
 
-export const VIEW_LABEL_KEYS: Readonly<Record<ResultsViewId, string>> = {
+export const VIEW_LABEL_KEYS: Readonly<Record<ResultsViewId, MessageKey>> = {
   hits: 'constructor.showViewHits',
   table: 'constructor.showViewTable',
   documents: 'constructor.showViewDocuments',

@@ -180,6 +180,20 @@ describe('connect', () => {
     expect(connection.status).toBe('connected');
   });
 
+  it('forgets everything of the last cluster when asked to connect without a host', async () => {
+    const { connection } = setup();
+    await connection.connect('es:9200');
+    expect(connection.clusterName).toBe('cluster-2.19.6');
+    expect(await connection.connect('  ')).toBe(false);
+    expect(connection.$state).toMatchObject({
+      status: 'error',
+      errorKey: 'connection.pleaseSetHost',
+      version: null,
+      product: null,
+      clusterName: null,
+    });
+  });
+
   it('resets the connection but keeps the host and the fields', async () => {
     const { connection } = setup();
     connection.authType = 'apiKey';

@@ -149,6 +149,14 @@ export const useConnectionStore = defineStore('connection', () => {
     clusterName.value = null;
   }
 
+  /** Every failure leaves the same state: nothing of the last cluster, and why. */
+  function fail(key: string, detail: string | null) {
+    clearClusterFacts();
+    status.value = 'error';
+    errorKey.value = key;
+    errorDetail.value = detail;
+  }
+
   async function attempt(target: string): Promise<boolean> {
     const previous = connectedHost.value;
     const hostChanged = normalizeHost(previous ?? '') !== target;
@@ -177,11 +185,8 @@ export const useConnectionStore = defineStore('connection', () => {
       await announceConnected({ host: info.host, previousHost: previous, hostChanged });
       return true;
     } catch (error) {
-      status.value = 'error';
-      clearClusterFacts();
       const detail = errorMessageOf(error);
-      errorKey.value = looksLikeAuthFailure(detail) ? 'connection.authFailed' : 'connection.notConnected';
-      errorDetail.value = detail;
+      fail(looksLikeAuthFailure(detail) ? 'connection.authFailed' : 'connection.notConnected', detail);
       announceFailed();
       return false;
     }
@@ -190,13 +195,7 @@ export const useConnectionStore = defineStore('connection', () => {
   async function connect(hostText?: string, options: ConnectOptions = {}): Promise<boolean> {
     const target = normalizeHost(hostText ?? host.value);
     if (!target) {
-      status.value = 'error';
-      errorKey.value = 'connection.pleaseSetHost';
-      errorDetail.value = null;
-      version.value = null;
-      product.value = null;
-      connectedHost.value = null;
-      connectedSignature.value = null;
+      fail('connection.pleaseSetHost', null);
       return false;
     }
     const signature = authSignature(authSettings.value);

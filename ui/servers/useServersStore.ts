@@ -1,6 +1,7 @@
 import { defineStore } from 'pinia';
 import { computed, ref } from 'vue';
 import { getPlatformContext } from '../platform/platformContext';
+import type { MessageKey } from '../i18n/messageKeys';
 import { translate } from '../i18n/translate';
 import { normalizeHost } from './hostText';
 import { sanitizeServerList, type ServerEntry } from './serverEntry';
@@ -19,7 +20,7 @@ function newEntryId(list: readonly ServerEntry[]): string {
   return String(n);
 }
 
-function alertMessage(key: string) {
+function alertMessage(key: MessageKey) {
   window.alert(translate(key));
 }
 

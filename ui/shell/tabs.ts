@@ -1,9 +1,10 @@
 import { COMPACT_TABS_MAX, maxWidthQuery } from '../composables/breakpoints';
+import type { MessageKey } from '../i18n/messageKeys';
 
 export interface TabDefinition {
   route: 'constructor' | 'direct' | 'history' | 'compare' | 'cluster';
-  labelKey: string;
-  shortLabelKey: string;
+  labelKey: MessageKey;
+  shortLabelKey: MessageKey;
 }
 
 export const TABS: readonly TabDefinition[] = [
