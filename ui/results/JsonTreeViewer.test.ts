@@ -74,7 +74,7 @@ describe('JsonTreeViewer folding', () => {
     const filler = Object.fromEntries(Array.from({ length: 17 }, (_, i) => [`f${i}`, i]));
     const hits = Array.from({ length: 1200 }, (_, i) => ({ _id: `d${i}`, ...filler }));
     const wrapper = mount(JsonTreeViewer, { props: { data: { hits, more: 1 } }, attachTo: document.body });
-    const list = wrapper.element.querySelector('li.json-root > ul > li > ul')!;
+    const list = (wrapper.element as HTMLElement).querySelector('li.json-root > ul > li > ul')!;
     const placeholders = [...list.querySelectorAll<HTMLElement>(':scope > .json-chunk')];
     expect(placeholders.map((p) => p.style.height)).toEqual(Array(5).fill(`${200 * 1.45}em`));
     expect(observed).toEqual(placeholders);
