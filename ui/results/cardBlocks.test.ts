@@ -7,8 +7,8 @@ describe('cardBlocks', () => {
     [5, [{ start: 0, end: 5 }]],
     [24, [{ start: 0, end: 24 }]],
     [50, [{ start: 0, end: 24 }, { start: 24, end: 48 }, { start: 48, end: 50 }]],
-  ])('%i cards', (count, expected) => {
-    expect(cardBlocks(count)).toEqual(expected);
+  ])('%i cards in blocks of 24', (count, expected) => {
+    expect(cardBlocks(count, 24)).toEqual(expected);
   });
 });
 

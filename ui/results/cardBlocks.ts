@@ -3,7 +3,7 @@
 // cost nothing until they are scrolled to.
 
 /** Cards per block: a multiple of every column count, so a row of cards never spans two blocks. */
-export const CARD_BLOCK_SIZE = 24;
+export const CARD_BLOCK_SIZE = 6;
 
 /** Pixel sizes of a card, from the card styles. */
 export const CARD_METRICS = {
