@@ -4,7 +4,7 @@ import fs from 'node:fs/promises';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 import { startXvfb } from '../../e2e/lib/display.js';
-import { APP_BINARY, REPO_ROOT, launchApp, waitFor, type App, type Browser } from '../../e2e/lib/index.js';
+import { APP_BINARY, REPO_ROOT, commandName, launchApp, memoryOf, waitFor, type App, type Browser } from '../../e2e/lib/index.js';
 import type { ManagedProcess } from '../../e2e/lib/processes.js';
 
 const args = process.argv.slice(2);
@@ -109,3 +109,37 @@ export async function withBenchApp(measure: (app: App) => Promise<void>): Promis
     await xvfb?.stop();
   }
 }
+
+/** PSS in KiB of the app's web processes (the page's process), summed. */
+export async function pageProcessPssKiB(app: App): Promise<number> {
+  const pids: number[] = [];
+  for (const pid of await app.appProcesses()) {
+    if ((await commandName(pid)).startsWith('WebKitWebProc')) pids.push(pid);
+  }
+  if (pids.length === 0) throw new Error('no web process of the app found');
+  return (await memoryOf(pids)).pssKiB;
+}
+
+/**
+ * Page-side helper: `watchTasks()` starts a chain of posted messages and returns a function that
+ * stops it and gives the longest gap between two of them: the longest time the page's main thread
+ * could not run anything else (a task, or a rendering update with its style, layout and paint).
+ */
+export const TASK_WATCH = `
+  const watchTasks = () => {
+    const channel = new MessageChannel();
+    let last = performance.now();
+    let longest = 0;
+    let running = true;
+    channel.port1.onmessage = () => {
+      const now = performance.now();
+      longest = Math.max(longest, now - last);
+      last = now;
+      if (running) channel.port2.postMessage(0);
+    };
+    channel.port2.postMessage(0);
+    return () => {
+      running = false;
+      return Math.max(longest, performance.now() - last);
+    };
+  };`;

@@ -3,8 +3,9 @@
 // <pre>, all in the same page; then folding one hit of the shown tree. Prints times and ratios;
 // never passes or fails.
 //   cd e2e && node --import tsx ../bench/ui-app/tree-in-app.ts [--runs N] [--mb N] [--folds N] [--limit SECONDS]
-import { addStyle, flag, fmt, injectUiModule, median, numberOption as option, pairedRatio, ratio, runInPage, textOption, withBenchApp } from '../lib/benchTools.js';
-import { waitFor, type App, type Browser } from '../../e2e/lib/index.js';
+import { TASK_WATCH, addStyle, flag, fmt, injectUiModule, median, numberOption as option, pageProcessPssKiB, pairedRatio, ratio, runInPage, textOption, withBenchApp } from '../lib/benchTools.js';
+import { searchReply } from './searchReplyFixture.js';
+import { sleep, waitFor, type App, type Browser } from '../../e2e/lib/index.js';
 
 const RUNS = option('--runs', 7);
 const MB = option('--mb', 10);
@@ -19,71 +20,6 @@ const FOLD_FROM_END = flag('--fold-last');
 // Extra style rules put into the page before measuring, to try a change without a rebuild.
 const EXTRA_CSS = textOption('--css');
 
-
-// ---------------------------------------------------------------------------------------------
-// A search reply of about `bytes` bytes: hits from a few indices, each with a score and a source
-// of mixed fields (texts of varying length, numbers, booleans, nulls, dates, arrays, nested
-// objects, arrays of objects, fields present in some hits only). Seeded, so every run shows the
-// same document.
-
-function random(seed: number): () => number {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
-
-const WORDS = (
-  'cluster shard replica index mapping query filter bucket term match phrase range nested ' +
-  'vector score boost analyzer token stem synonym keyword text date geo point shape ' +
-  'snapshot restore rollover alias template pipeline ingest processor script painless'
-).split(' ');
-const CITIES = ['Lisboa', 'Zürich', 'Kraków', 'São Paulo', 'Osaka', 'Reykjavík', 'Nairobi', 'Montréal'];
-const INDICES = ['products-2024.06', 'products-2024.07', 'products-2024.08'];
-const ID_CHARS = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_';
-
-function searchReply(bytes: number, seed = 7): { text: string; hits: number } {
-  const r = random(seed);
-  const int = (n: number) => Math.floor(r() * n);
-  const pick = <T>(list: readonly T[]) => list[int(list.length)];
-  const words = (n: number) => Array.from({ length: n }, () => pick(WORDS)).join(' ');
-  const id = () => Array.from({ length: 20 }, () => ID_CHARS[int(64)]).join('');
-  const date = () => new Date(Date.UTC(2024, int(12), 1 + int(28), int(24), int(60), int(60))).toISOString();
-
-  const hits: string[] = [];
-  let size = 0;
-  let maxScore = 0;
-  for (let i = 0; size < bytes - 300; i++) {
-    const score = Math.round((20 - i * 0.0015 + r()) * 1e4) / 1e4;
-    maxScore = Math.max(maxScore, score);
-    const source: Record<string, unknown> = {
-      sku: `SKU-${100000 + i}`,
-      name: `${words(2 + int(3))} ${i}`,
-      description: words(8 + int(40)),
-      price: Math.round(r() * 100000) / 100,
-      stock: int(500),
-      active: r() < 0.8,
-      rating: r() < 0.2 ? null : Math.round(r() * 50) / 10,
-      created_at: date(),
-      tags: Array.from({ length: int(6) }, () => pick(WORDS)),
-      dimensions: { width_mm: int(2000), height_mm: int(2000), weight_g: int(50000) },
-      warehouse: { city: pick(CITIES), geo: { lat: Math.round((r() * 180 - 90) * 1e5) / 1e5, lon: Math.round((r() * 360 - 180) * 1e5) / 1e5 } },
-      variants: Array.from({ length: int(4) }, (_, v) => ({ color: pick(['red', 'blue', 'black', 'white']), size: pick(['S', 'M', 'L', 'XL']), extra_price: v * 2.5 })),
-    };
-    if (r() < 0.3) source.discount = { percent: int(60), until: date() };
-    if (r() < 0.15) source.notes = `"${words(3)}" <${pick(WORDS)}> & ${words(2)}\n${words(4)}`;
-    const hit = JSON.stringify({ _index: pick(INDICES), _id: id(), _score: score, _source: source });
-    hits.push(hit);
-    size += hit.length + 1;
-  }
-  const head = `{"took":${37 + int(400)},"timed_out":false,"_shards":{"total":3,"successful":3,"skipped":0,"failed":0},`;
-  const text = `${head}"hits":{"total":{"value":${hits.length},"relation":"eq"},"max_score":${maxScore},"hits":[${hits.join(',')}]}}`;
-  return { text, hits: hits.length };
-}
 
 // ---------------------------------------------------------------------------------------------
 // Page side. Every script is a string (see e2e/README.md) and runs as the body of an async
@@ -107,7 +43,8 @@ const PAGE_HELPERS = `
     };
     channel.port2.postMessage(0);
   }));
-  const settle = async () => { await nextFrame(); await sleep(400); await nextFrame(); };`;
+  const settle = async () => { await nextFrame(); await sleep(400); await nextFrame(); };
+  ${TASK_WATCH}`;
 
 /** Runs a page script with the page's stores at hand; it may keep the page busy for up to `--limit` seconds. */
 const inPage = <T>(browser: Browser, body: string, ...values: unknown[]) => runInPage<T>(browser, PAGE_HELPERS, body, values, LIMIT_MS, 1000);
@@ -121,7 +58,8 @@ async function sendReply(browser: Browser, text: string): Promise<{ hits: number
   }
   return inPage(
     browser,
-    `bench.value = JSON.parse(bench.parts.join(''));
+    `bench.text = bench.parts.join('');
+     bench.value = JSON.parse(bench.text);
      bench.parts = null;
      return { hits: bench.value.hits.hits.length };`,
   );
@@ -171,12 +109,15 @@ interface TreeSample {
   /** Slot set → the animation frame after it. */
   twoRafs: number;
   items: number;
+  /** The longest time the page's main thread was busy in one go while showing it. */
+  longestTask: number;
 }
 
 const TREE_SAMPLE = `
   compare.left = null;
   await settle();
   if (document.querySelector(LEFT + ' .json-tree-viewer')) throw new Error('slot A still shows a tree');
+  const stopWatch = watchTasks();
   const started = performance.now();
   compare.left = bench.slot;
   // Queued after the view's update (already queued by the assignment): the update, the markup
@@ -184,8 +125,16 @@ const TREE_SAMPLE = `
   let updated = 0;
   queueMicrotask(() => { updated = performance.now(); });
   const f = await nextFrame();
+  const longestTask = stopWatch();
   const items = document.querySelectorAll(LEFT + ' .json-tree li').length;
-  return { update: updated - started, painted: f.painted - started, twoRafs: f.secondRaf - started, items };`;
+  return { update: updated - started, painted: f.painted - started, twoRafs: f.secondRaf - started, items, longestTask };`;
+
+// The reference: JSON.parse of the reply's text in the page.
+const PARSE_SAMPLE = `
+  await settle();
+  const started = performance.now();
+  JSON.parse(bench.text);
+  return performance.now() - started;`;
 
 // The tree's markup builder on its own (the same module the view uses, bundled and minified the
 // way the app's build does), on the same value in the same page.
@@ -246,7 +195,7 @@ const FOLD_SAMPLE = `
     .find((li) => li.querySelector(':scope > .json-key')?.textContent === '"hits"');
   const inner = [...outer.querySelectorAll(':scope > ul > li.json-branch')]
     .find((li) => li.querySelector(':scope > .json-key')?.textContent === '"hits"');
-  const hits = inner.querySelectorAll(':scope > ul > li');
+  const hits = inner.querySelectorAll(':scope > ul > li:not(.json-chunk)');
   const hit = hits[args[0] >= 0 ? args[0] : hits.length + args[0]];
   hit.scrollIntoView({ block: 'nearest' });
   const toggle = hit.querySelector(':scope > .json-toggle');
@@ -317,6 +266,24 @@ async function treeBench(app: App): Promise<boolean> {
   await markupBench(browser, mb, reply.hits);
   if (MARKUP_ONLY) return false;
 
+  // The page process's memory before and after the reply is shown (the slot put straight into the
+  // store, as the samples do; the parsed reply is already in the page).
+  await inPage(browser, `compare.setMode('full'); compare.left = null; await settle();`);
+  await sleep(1000);
+  const pssBefore = await pageProcessPssKiB(app);
+  await inPage(
+    browser,
+    `compare.left = { id: 'bench-memory', host: 'manual', alias: null, label: '(no _id)', addedAt: Date.now(), data: bench.value };
+     await nextFrame();
+     await settle();`,
+  );
+  await sleep(1000);
+  const pssShown = await pageProcessPssKiB(app);
+  const memoryLine =
+    `page process memory (PSS) growth from showing it: ${fmt((pssShown - pssBefore) / 1024)} MiB ` +
+    `(${ratio((pssShown - pssBefore) * 1024, reply.text.length)} the reply's size; target ≤ 10×)`;
+  process.stderr.write(memoryLine + '\n');
+
   const first = await firstSet(browser);
   const firstLine = first.error
     ? `setting slot A through the store (as its Set button does) failed after ${fmt(first.ms)} ms: ${first.error}`
@@ -324,6 +291,7 @@ async function treeBench(app: App): Promise<boolean> {
   process.stderr.write(firstLine + '\n');
 
   const tree: TreeSample[] = [];
+  const parse: number[] = [];
   const stringify: number[] = [];
   const pre: PreSample[] = [];
   let items = 0;
@@ -342,11 +310,12 @@ async function treeBench(app: App): Promise<boolean> {
     const p = s && (await attempt<PreSample>(PRE_SAMPLE));
     if (p && !(p.height > 0)) throw new Error('the <pre> was not laid out');
     const t = p && (await attempt<TreeSample>(TREE_SAMPLE));
+    const j = t && (await attempt<number>(PARSE_SAMPLE));
     const label = round === 0 ? 'warm-up' : `round ${round}/${RUNS}`;
     const shown = (ms: number | undefined, more = '') => (ms === undefined ? 'n/a' : `${fmt(ms)} ms${more}`);
     process.stderr.write(
       `  ${label}: stringify ${shown(s?.ms)}, <pre> ${shown(p?.painted, p ? ` (shown ${fmt(p.show)})` : '')}, ` +
-        `tree ${shown(t?.painted, t ? ` (update ${fmt(t.update)})` : '')}${failure ? `; ${failure}` : ''}\n`,
+        `tree ${shown(t?.painted, t ? ` (update ${fmt(t.update)}, longest task ${fmt(t.longestTask)})` : '')}, JSON.parse ${shown(j)}${failure ? `; ${failure}` : ''}\n`,
     );
     if (t) {
       items ||= t.items;
@@ -356,7 +325,8 @@ async function treeBench(app: App): Promise<boolean> {
       warmUp = { s: s?.ms, p, t };
       continue;
     }
-    if (s && p && t) {
+    if (s && p && t && j !== undefined) {
+      parse.push(j);
       stringify.push(s.ms);
       pre.push(p);
       tree.push(t);
@@ -383,6 +353,8 @@ async function treeBench(app: App): Promise<boolean> {
     treeUpdate: median(tree.map((t) => t.update)),
     treeTwoRafs: median(tree.map((t) => t.twoRafs)),
     stringify: median(stringify),
+    parse: median(parse),
+    longestTask: median(tree.map((t) => t.longestTask)),
     pre: median(pre.map((p) => p.painted)),
     preShow: median(pre.map((p) => p.show)),
   };
@@ -394,6 +366,10 @@ async function treeBench(app: App): Promise<boolean> {
   console.log(`  stringify + <pre> → frame painted   ${fmt(m.pre)} ms   (after the text was made ${fmt(m.preShow)} ms)`);
   console.log(`  tree / stringify   ${ratio(m.tree, m.stringify)} (per-round median ${pairedRatio(treePainted, stringify)})`);
   console.log(`  tree / <pre>       ${ratio(m.tree, m.pre)} (per-round median ${pairedRatio(treePainted, prePainted)})`);
+  console.log(`  JSON.parse of the reply in the page   ${fmt(m.parse)} ms`);
+  console.log(`  tree / JSON.parse  ${ratio(m.tree, m.parse)} (per-round median ${pairedRatio(treePainted, parse)}; target ≤ 10×)`);
+  console.log(`  longest main-thread task while showing it ${fmt(m.longestTask)} ms: / JSON.parse ${ratio(m.longestTask, m.parse)} (per-round median ${pairedRatio(tree.map((t) => t.longestTask), parse)}; target ≤ 3×)`);
+  console.log(`  ${memoryLine}`);
   console.log(`  ${firstLine}`);
   return true;
 }

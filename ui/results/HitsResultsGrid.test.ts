@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { flushPromises, type VueWrapper } from '@vue/test-utils';
 import { mountWithApp } from '../test/mountWithApp';
+import { CARD_BLOCK_SIZE } from './cardBlocks';
 import HitsResultsGrid from './HitsResultsGrid.vue';
 
 const hits = [0, 1, 2, 3].map((i) => ({ _id: `d${i}`, _source: { n: i, nested: { k: i } } }));
@@ -89,3 +90,67 @@ describe('HitsResultsGrid buttons', () => {
     expect(wrapper.find('.hits-grid__copy').text()).toBe('Copy');
   });
 });
+
+describe('HitsResultsGrid with many cards', () => {
+  /** An observer the test drives: `show(block)` reports that block's box as near the view. */
+  function stubObserver() {
+    const observed = new Set<Element>();
+    let report: IntersectionObserverCallback = () => {};
+    class Observer {
+      constructor(callback: IntersectionObserverCallback) {
+        report = callback;
+      }
+      observe(el: Element) {
+        observed.add(el);
+      }
+      unobserve(el: Element) {
+        observed.delete(el);
+      }
+      disconnect() {
+        observed.clear();
+      }
+    }
+    vi.stubGlobal('IntersectionObserver', Observer);
+    return {
+      show(block: number) {
+        const target = [...observed].find((el) => (el as HTMLElement).dataset.block === String(block))!;
+        report([{ target, isIntersecting: true } as unknown as IntersectionObserverEntry], {} as IntersectionObserver);
+      },
+    };
+  }
+
+  const many = Array.from({ length: 100 }, (_, i) => ({ _id: `d${i}`, _source: { n: i, tags: ['a', 'b', 'c'], nested: { k: i } } }));
+  const drawn = (w: VueWrapper) => w.findAll('.hits-grid__card').map((c) => Number(c.attributes('data-result-pos')));
+
+  afterEach(() => vi.unstubAllGlobals());
+
+  const range = (from: number, to: number) => Array.from({ length: to - from }, (_, i) => from + i);
+  const blocks = Math.ceil(100 / CARD_BLOCK_SIZE);
+
+  it('draws the first cards, stands in for the rest and draws a block when it comes near the view', async () => {
+    const observer = stubObserver();
+    const { wrapper } = mountWithApp(HitsResultsGrid, { props: { hits: many }, attach: true });
+    const first = drawn(wrapper);
+    expect(first.length % CARD_BLOCK_SIZE).toBe(0);
+    expect(first.length).toBeLessThan(50);
+    expect(first).toEqual(range(0, first.length));
+    const placeholders = () => wrapper.findAll('.hits-grid__placeholder').map((p) => Number(p.attributes('data-block')));
+    expect(placeholders()).toEqual(range(first.length / CARD_BLOCK_SIZE, blocks));
+    observer.show(blocks - 1);
+    await flushPromises();
+    expect(drawn(wrapper)).toEqual([...first, ...range((blocks - 1) * CARD_BLOCK_SIZE, 100)]);
+    expect(placeholders()).toEqual(range(first.length / CARD_BLOCK_SIZE, blocks - 1));
+  });
+
+  it('S on the last drawn card draws the next block and moves there', async () => {
+    stubObserver();
+    const { wrapper } = mountWithApp(HitsResultsGrid, { props: { hits: many }, attach: true });
+    vi.spyOn(window, 'scrollTo').mockImplementation(() => {});
+    const last = drawn(wrapper as VueWrapper).at(-1)!;
+    (body(wrapper as VueWrapper, last).element as HTMLElement).focus();
+    await body(wrapper as VueWrapper, last).trigger('keydown', { code: 'KeyS' });
+    await flushPromises();
+    expect(document.activeElement).toBe(body(wrapper as VueWrapper, last + 1).element);
+  });
+});
+

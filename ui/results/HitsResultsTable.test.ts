@@ -104,4 +104,24 @@ describe('HitsResultsTable', () => {
     await wrapper.find('.hits-table__clear').trigger('click');
     expect(wrapper.findAll('.hits-docs__empty').map((e) => e.text())).toEqual(['No columns selected', 'No columns selected']);
   });
+
+  it('draws the rows of a long table near the view, keeps the column widths and exports every row', async () => {
+    const many = Array.from({ length: 1000 }, (_, i) => ({ _id: `doc-${i}`, _source: { n: i, text: i === 700 ? 'the longest text' : 'x' } }));
+    const { wrapper, saveTextFile } = setup({ hits: many });
+    const drawnIds = () => wrapper.findAll('tbody tr[data-row]').map((tr) => tr.find('td').text());
+    expect(drawnIds()[0]).toBe('doc-0');
+    expect(drawnIds().length).toBeLessThan(100);
+    expect(wrapper.findAll('.hits-table__sizer td').map((td) => td.text())).toEqual(['doc-100', '', '100', 'the longest text']);
+
+    const box = wrapper.find('.hits-table__scroll').element as HTMLElement;
+    box.scrollTop = 10 ** 6;
+    await wrapper.find('.hits-table__scroll').trigger('scroll');
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    expect(drawnIds().at(-1)).toBe('doc-999');
+    expect(drawnIds()).not.toContain('doc-0');
+
+    await wrapper.find('.hits-table__csv').trigger('click');
+    await flushPromises();
+    expect(saveTextFile.mock.calls[0][0].contents.split('\n')).toHaveLength(1001);
+  });
 });

@@ -43,22 +43,25 @@ function nested(levels: number): unknown {
 }
 
 describe('a large tree starts folded at that depth', () => {
-  it('folds every hit of a large reply and nothing else, with the controls showing folded', () => {
+  it('folds every hit of a large reply, leaving their content out, and opens everything above them', () => {
     const markup = renderJsonTreeMarkup(reply(6000));
     const count = (text: string) => markup.split(text).length - 1;
     // A folded item without a key is a list element: the hits, which are the only such branches.
-    const foldedHit =
-      '<li class="json-branch is-collapsed"><span class="json-toggle" role="button" aria-expanded="false"></span><span class="json-bracket">{</span>';
-    expect(count(foldedHit)).toBe(6000);
-    expect(count('is-collapsed')).toBe(6000);
-    // _shards, hits, hits.total, hits.hits and every hit's _source stay open, with their content.
-    expect(count('aria-expanded="true"')).toBe(4 + 6000);
-    expect(count('<span class="json-value">5999</span>')).toBe(1);
+    const foldedHit = /<li class="json-branch is-collapsed" data-deferred="\d+"><span class="json-toggle" role="button" aria-expanded="false"><\/span><span class="json-bracket">\{<\/span><ul class="json-object"><\/ul><span class="json-close">\}<\/span>,?<\/li>/g;
+    // The first 200 are in the markup; placeholders of 200 stand for the rest until they come near the view.
+    expect(markup.match(foldedHit)).toHaveLength(200);
+    expect(count('is-collapsed')).toBe(200);
+    const chunks = [...markup.matchAll(/<li class="json-chunk" data-chunk="(\d+)" data-lines="(\d+)"><\/li>/g)];
+    expect(chunks.map(([, id]) => Number(id))).toEqual(Array.from({ length: 29 }, (_, i) => i));
+    expect(chunks.every(([, , lines]) => lines === '200')).toBe(true);
+    // _shards, hits, hits.total and hits.hits stay open; no hit's members are in the markup.
+    expect(count('aria-expanded="true"')).toBe(4);
+    expect(count('_source')).toBe(0);
   });
 
   it('keeps a highlight on a folded branch, and a small reply starts open', () => {
     const marked = renderJsonTreeMarkup(reply(6000), { pathHighlights: { 'hits.hits.7': 'changed' } });
-    expect(marked).toContain('<li class="json-branch is-collapsed json-compare-diff">');
+    expect(marked).toContain('<li class="json-branch is-collapsed json-compare-diff" data-deferred="7">');
     expect(renderJsonTreeMarkup(reply(50))).not.toContain('is-collapsed');
   });
 });

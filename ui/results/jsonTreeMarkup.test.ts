@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { renderJsonTreeMarkup, stringTextMarkup, type JsonTreeOptions } from './jsonTreeMarkup';
+import { diffKindByPath, peerValuesFor } from '../compare/jsonCompare';
+import { renderJsonTree, renderJsonTreeMarkup, stringTextMarkup, type JsonTreeOptions } from './jsonTreeMarkup';
 
 function mount(data: unknown, options: JsonTreeOptions = {}): HTMLElement {
   const host = document.createElement('div');
@@ -331,12 +332,78 @@ describe('stringTextMarkup: break opportunities in long runs', () => {
   });
 });
 
-describe('folded branches holding highlights', () => {
+describe('branches left out of a large tree', () => {
+  /** Unfolds every branch that was left out, the way the viewer does, until none is left. */
+  function unfoldAll(data: unknown, options: JsonTreeOptions): HTMLElement {
+    const tree = renderJsonTree(data, options);
+    const host = document.createElement('div');
+    host.innerHTML = tree.markup;
+    while (host.querySelector('[data-chunk], [data-deferred]')) fillAll(tree, host);
+    return host;
+  }
+
+  function fillAll(tree: ReturnType<typeof renderJsonTree>, host: HTMLElement): void {
+    for (let chunk = host.querySelector('[data-chunk]'); chunk; chunk = host.querySelector('[data-chunk]')) {
+      const items = tree.chunkMarkup(Number(chunk.getAttribute('data-chunk')));
+      expect(items).not.toBeNull();
+      chunk.insertAdjacentHTML('beforebegin', items!);
+      chunk.remove();
+    }
+    for (let item = host.querySelector('[data-deferred]'); item; item = host.querySelector('[data-deferred]')) {
+      const children = tree.branchMarkup(Number(item.getAttribute('data-deferred')));
+      expect(children).not.toBeNull();
+      item.querySelector(':scope > ul')!.innerHTML = children!;
+      item.removeAttribute('data-deferred');
+      item.classList.remove('is-collapsed');
+      item.querySelector(':scope > .json-toggle')!.setAttribute('aria-expanded', 'true');
+    }
+  }
+
+  const doc = {
+    top: 'x',
+    list: [
+      { id: 1, tags: ['a', 'b'], deep: { k: { v: 'one' } } },
+      { id: 2, tags: [], deep: { k: { v: 'two' } } },
+    ],
+    'a.b': { c: [null, true, 1.5] },
+  };
+  const other = { top: 'y', list: [{ id: 1, tags: ['a'], deep: { k: { v: 'uno' } } }] };
+
+  it.each<[string, JsonTreeOptions]>([
+    ['plain', {}],
+    ['highlights and peer values', { pathHighlights: diffKindByPath(doc, other), peerValues: peerValuesFor(doc, other, 'A') }],
+    ['a path filter', { onlyPaths: new Set(['list.0.deep.k.v', 'list.1.tags', 'a.b.c.2']) }],
+  ])('once unfolded, each branch holds exactly what the open tree holds (%s)', (_name, options) => {
+    const open = document.createElement('div');
+    open.innerHTML = renderJsonTreeMarkup(doc, options);
+    expect(renderJsonTreeMarkup(doc, { ...options, shownItemsBudget: 3 })).toContain('data-deferred');
+    for (const budget of [3, 6, 12]) {
+      expect(unfoldAll(doc, { ...options, shownItemsBudget: budget }).innerHTML).toBe(open.innerHTML);
+    }
+  });
+
+  it('gives each branch once, and nothing for an unknown one', () => {
+    const tree = renderJsonTree(doc, { shownItemsBudget: 3 });
+    expect(tree.branchMarkup(0)).toContain('<li');
+    for (const id of [0, -1, 1.5, 99, NaN]) expect(tree.branchMarkup(id)).toBeNull();
+    expect(renderJsonTree(doc).markup).not.toContain('data-deferred');
+  });
+
+  it('leaves the branches of a large unfolded branch out again', () => {
+    // Unfolding "big" shows its 50 lists folded, not their 2,500 items.
+    const big = Array.from({ length: 50 }, () => Array.from({ length: 50 }, (_, i) => i));
+    const tree = renderJsonTree({ big, more: Array.from({ length: 200 }, (_, i) => i) }, { shownItemsBudget: 100 });
+    expect(tree.markup).toContain('data-deferred="0"');
+    const children = tree.branchMarkup(0)!;
+    expect(children.match(/data-deferred/g)).toHaveLength(50);
+    expect(children).not.toContain('json-value');
+  });
+
   it('marks the folded branches of a large tree that hold a highlighted path, and only those', () => {
     // Two lists of 15,000 one-member elements: too many to show open, so both lists start folded.
     const list = () => Array.from({ length: 15000 }, (_, i) => ({ n: i }));
     const markup = renderJsonTreeMarkup({ a: list(), b: list() }, { pathHighlights: new Map([['a.7.n', 'changed']]) });
-    const items = [...markup.matchAll(/<li class="([^"]*)"><span class="json-toggle"[^>]*><\/span><span class="json-key"><span class="json-quotes">"<\/span>(\w)</g)];
+    const items = [...markup.matchAll(/<li class="([^"]*)" data-deferred="\d+"><span class="json-toggle"[^>]*><\/span><span class="json-key"><span class="json-quotes">"<\/span>(\w)</g)];
     expect(items.map(([, cls, key]) => [key, cls])).toEqual([
       ['a', 'json-branch is-collapsed json-holds-highlight'],
       ['b', 'json-branch is-collapsed'],

@@ -10,7 +10,7 @@
 // parallel lists instead of an object per level; and when no highlights, path filter or peer
 // values are given a separate loop runs that never builds a path.
 import { HIGHLIGHT_CLASS, markStringDiff, type HighlightKind } from './highlight';
-import { initialFoldDepth } from './initialFoldDepth';
+import { SHOWN_ITEMS_BUDGET, initialFoldDepth } from './initialFoldDepth';
 
 export type PathMapInput<V> = ReadonlyMap<string, V> | Readonly<Record<string, V>>;
 export type PathSetInput = ReadonlySet<string> | readonly string[];
@@ -19,6 +19,8 @@ export interface JsonTreeOptions {
   pathHighlights?: PathMapInput<HighlightKind> | null;
   onlyPaths?: PathSetInput | null;
   peerValues?: PathMapInput<unknown> | null;
+  /** Items a tree may show when it first appears (SHOWN_ITEMS_BUDGET unless given). */
+  shownItemsBudget?: number;
 }
 
 /** Path of a value that stands alone at the top, when it is not an object or list. */
@@ -133,7 +135,6 @@ function highlightClass(kinds: ReadonlyMap<string, HighlightKind> | null, path: 
 
 const LEAF_ITEM = '<li>';
 const BRANCH_ITEM = '<li class="json-branch">';
-const FOLDED_BRANCH_ITEM = '<li class="json-branch is-collapsed">';
 const TOGGLE = '<span class="json-toggle" role="button" aria-expanded="true"></span>';
 const FOLDED_TOGGLE = '<span class="json-toggle" role="button" aria-expanded="false"></span>';
 const OPEN_OBJECT = '<span class="json-bracket">{</span><ul class="json-object">';
@@ -185,8 +186,6 @@ interface ItemStarts {
   value: string;
   object: string;
   array: string;
-  foldedObject: string;
-  foldedArray: string;
 }
 
 function itemStarts(key: string): ItemStarts {
@@ -197,8 +196,6 @@ function itemStarts(key: string): ItemStarts {
     value: flat(LEAF_ITEM, key, VALUE_OPEN),
     object: flat(BRANCH_ITEM, TOGGLE, key, OPEN_OBJECT),
     array: flat(BRANCH_ITEM, TOGGLE, key, OPEN_ARRAY),
-    foldedObject: flat(FOLDED_BRANCH_ITEM, FOLDED_TOGGLE, key, OPEN_OBJECT),
-    foldedArray: flat(FOLDED_BRANCH_ITEM, FOLDED_TOGGLE, key, OPEN_ARRAY),
   };
 }
 
@@ -336,17 +333,31 @@ class Stack {
   positions: number[] = [];
   paths: string[] = [];
   lasts: boolean[] = [];
+  /** The first child position shown, and one past the last: a chunk shows only some children. */
+  starts: number[] = [];
+  limits: number[] = [];
   depth = 0;
 
-  push(container: Container, names: string[] | null, kept: number[] | null, count: number, path: string, last: boolean): void {
+  push(
+    container: Container,
+    names: string[] | null,
+    kept: number[] | null,
+    count: number,
+    path: string,
+    last: boolean,
+    start = 0,
+    limit = count,
+  ): void {
     const d = this.depth++;
     this.containers[d] = container;
     this.names[d] = names;
     this.kept[d] = kept;
     this.counts[d] = count;
-    this.positions[d] = 0;
+    this.positions[d] = start;
     this.paths[d] = path;
     this.lasts[d] = last;
+    this.starts[d] = start;
+    this.limits[d] = Math.min(limit, count);
   }
 
   /**
@@ -357,7 +368,7 @@ class Stack {
   advance(sink: MarkupSink): number {
     const d = this.depth - 1;
     const pos = this.positions[d];
-    if (pos >= this.counts[d]) {
+    if (pos >= this.limits[d]) {
       this.depth = d;
       if (d > 0) sink.add((this.names[d] ? OBJECT_ENDINGS : ARRAY_ENDINGS)[this.lasts[d] ? 1 : 0]);
       return -1;
@@ -367,26 +378,135 @@ class Stack {
   }
 }
 
+/**
+ * A branch that starts folded in a tree too large to show open: its item is in the markup with an
+ * empty nested list, and its children are built only when it is first unfolded.
+ */
+interface DeferredBranch {
+  container: Container;
+  names: string[] | null;
+  path: string;
+}
+
+/** Attribute naming the deferred branch of an item: its position in the tree's deferred list. */
+export const DEFERRED_ATTRIBUTE = 'data-deferred';
+
+/**
+ * A rendered tree: the markup to show, and the children of each branch left out of it, built on
+ * demand. Trees within the shown-items budget have no deferred branch and their markup is the
+ * whole tree.
+ */
+export interface JsonTreeRender {
+  markup: string;
+  /**
+   * Markup of the children of the deferred branch `id` (the items of its nested list), with the
+   * same highlights, filter and marking as the rest; null for an unknown id. Branches of a large
+   * subtree are deferred again the same way.
+   */
+  branchMarkup(id: number): string | null;
+  /** Markup of the items a chunk placeholder stands for (they replace it); null for an unknown id. */
+  chunkMarkup(id: number): string | null;
+}
+
+/** What a render needs at every level: the options read once, and where deferred branches go. */
+interface TreeContext {
+  kinds: ReadonlyMap<string, HighlightKind> | null;
+  peers: ReadonlyMap<string, unknown> | null;
+  filter: Set<string> | null;
+  holders: Set<string> | null;
+  startsOf: (name: string) => ItemStarts;
+  deferred: DeferredBranch[];
+  chunks: DeferredChunk[];
+}
+
+/** Where a render starts: the root, or the children of a deferred branch. */
+interface Scope {
+  container: Container;
+  names: string[] | null;
+  /** The container's own path; null for the root, whose children's paths have no prefix. */
+  path: string | null;
+  /** Depth (1 for the scope's children) whose non-empty branches start folded and deferred; 0 for none. */
+  foldDepth: number;
+  /** For a chunk: the range of the scope's (kept) children it shows. */
+  from?: number;
+  to?: number;
+}
+
+/**
+ * Children of one list or object at the folded depth that are left out until they come near the
+ * view: a placeholder item stands in for them, as many lines high as they have items.
+ */
+interface DeferredChunk {
+  scope: Scope;
+}
+
+/** Children at the folded depth shown at once; the rest of a longer list come in chunks of this many. */
+export const CHUNK_ITEMS = 200;
+
+/** Attributes of a chunk's placeholder: its id, and how many one-line items it stands for. */
+export const CHUNK_ATTRIBUTE = 'data-chunk';
+export const CHUNK_LINES_ATTRIBUTE = 'data-lines';
+
+/**
+ * When the children of stack level `d` are at the folded depth and the first CHUNK_ITEMS of them
+ * have been added, adds placeholders for the rest, moves the level past them and returns true.
+ */
+function chunkRest(sink: MarkupSink, context: TreeContext, stack: Stack, d: number, pos: number, scope: Scope, foldDepth: number): boolean {
+  if (d + 1 !== foldDepth || pos - stack.starts[d] !== CHUNK_ITEMS) return false;
+  const limit = stack.limits[d];
+  const path = d === 0 ? scope.path : stack.paths[d];
+  for (let from = pos; from < limit; from += CHUNK_ITEMS) {
+    const to = Math.min(limit, from + CHUNK_ITEMS);
+    context.chunks.push({ scope: { container: stack.containers[d], names: stack.names[d], path, foldDepth: 1, from, to } });
+    sink.add(
+      '<li class="json-chunk" ' + CHUNK_ATTRIBUTE + '="' + (context.chunks.length - 1) + '" ' + CHUNK_LINES_ATTRIBUTE + '="' + (to - from) + '"></li>',
+    );
+  }
+  stack.positions[d] = limit;
+  return true;
+}
+
 /** The markup of `data` as an indented tree, or of the parse-error block when a text is not JSON. */
 export function renderJsonTreeMarkup(data: unknown, options: JsonTreeOptions = {}): string {
+  return renderJsonTree(data, options).markup;
+}
+
+const NOTHING_DEFERRED = () => null;
+const NOTHING_LEFT_OUT = { branchMarkup: NOTHING_DEFERRED, chunkMarkup: NOTHING_DEFERRED };
+
+/**
+ * Renders `data` as a tree. A tree beyond the shown-items budget starts folded at a depth, and
+ * those folded branches come without their children (see `JsonTreeRender.branchMarkup`).
+ */
+export function renderJsonTree(data: unknown, options: JsonTreeOptions = {}): JsonTreeRender {
   const parsed = parseTreeData(data);
-  if (!parsed.ok) return '<div class="json-tree-error">' + escapeMarkup(parsed.message) + '</div>';
+  if (!parsed.ok) return { markup: '<div class="json-tree-error">' + escapeMarkup(parsed.message) + '</div>', ...NOTHING_LEFT_OUT };
   const root = parsed.value;
   const kinds = toMap(options.pathHighlights);
   const peers = toMap(options.peerValues);
   const filter = toPathFilter(options.onlyPaths);
+  const budget = options.shownItemsBudget ?? SHOWN_ITEMS_BUDGET;
 
   if (!isContainer(root)) {
     const cls = highlightClass(kinds, ROOT_SCALAR_PATH);
-    return (
+    const markup =
       '<ul class="json-tree"><li' +
       (cls ? ' class="' + cls + '"' : '') +
       '>' +
       scalarMarkup(root, changedPeerText(kinds, peers, ROOT_SCALAR_PATH, root)) +
-      '</li></ul>'
-    );
+      '</li></ul>';
+    return { markup, ...NOTHING_LEFT_OUT };
   }
 
+  const context: TreeContext = {
+    kinds,
+    peers,
+    filter,
+    holders: holdersOf(kinds),
+    startsOf: memberStartsCache(),
+    deferred: [],
+    chunks: [],
+  };
   const rootIsArray = Array.isArray(root);
   const rootNames = rootIsArray ? null : Object.keys(root);
   let rootClass = highlightClass(kinds, '');
@@ -396,12 +516,50 @@ export function renderJsonTreeMarkup(data: unknown, options: JsonTreeOptions = {
   const sink = new MarkupSink();
   sink.add('<ul class="json-tree"><li class="json-branch json-root' + (rootClass ? ' ' + rootClass : '') + '">');
   sink.add(rootIsArray ? OPEN_ARRAY : OPEN_OBJECT);
-  const foldDepth = initialFoldDepth(root, filter);
-  if (kinds === null && peers === null && filter === null) plainChildren(sink, root, rootNames, foldDepth);
-  else markedChildren(sink, root, rootNames, kinds, peers, filter, foldDepth);
+  children(sink, context, { container: root, names: rootNames, path: null, foldDepth: initialFoldDepth(root, filter, budget) });
   sink.add(rootIsArray ? CLOSE_ARRAY : CLOSE_OBJECT);
   sink.add('</li></ul>');
-  return sink.finish();
+  const markup = sink.finish();
+
+  const built = new Set<number>();
+  const branchMarkup = (id: number): string | null => {
+    const branch = Number.isInteger(id) && !built.has(id) ? context.deferred[id] : undefined;
+    if (!branch) return null;
+    built.add(id);
+    const inner = new MarkupSink();
+    const foldDepth = initialFoldDepth(branch.container, filter && filterBelow(filter, branch.path), budget);
+    children(inner, context, { container: branch.container, names: branch.names, path: branch.path, foldDepth });
+    return inner.finish();
+  };
+  const builtChunks = new Set<number>();
+  const chunkMarkup = (id: number): string | null => {
+    const chunk = Number.isInteger(id) && !builtChunks.has(id) ? context.chunks[id] : undefined;
+    if (!chunk) return null;
+    builtChunks.add(id);
+    const inner = new MarkupSink();
+    children(inner, context, chunk.scope);
+    return inner.finish();
+  };
+  return { markup, branchMarkup, chunkMarkup };
+}
+
+/** The kept paths below `path`, relative to it ("a.b.c" below "a" is "b.c"). */
+function filterBelow(filter: ReadonlySet<string>, path: string): Set<string> {
+  const prefix = path + '.';
+  const below = new Set<string>();
+  for (const kept of filter) if (kept.startsWith(prefix)) below.add(kept.slice(prefix.length));
+  return below;
+}
+
+function children(sink: MarkupSink, context: TreeContext, scope: Scope): void {
+  if (context.kinds === null && context.peers === null && context.filter === null) plainChildren(sink, context, scope);
+  else markedChildren(sink, context, scope);
+}
+
+/** Adds a folded branch without its children and keeps them for later; returns its id. */
+function deferBranch(context: TreeContext, container: Container, names: string[] | null, path: string): number {
+  context.deferred.push({ container, names, path });
+  return context.deferred.length - 1;
 }
 
 /** The peer text a changed text is marked against, or null when it is not marked. */
@@ -417,19 +575,22 @@ function changedPeerText(
 }
 
 /**
- * Items of the root's descendants when nothing is highlighted, filtered or marked: no paths.
- * Branches at `foldDepth` (1 for the root's children; 0 for none) start folded.
+ * Items of a scope's descendants when nothing is highlighted, filtered or marked: no paths, except
+ * for the branches that are deferred.
  */
-function plainChildren(sink: MarkupSink, root: Container, rootNames: string[] | null, foldDepth: number): void {
-  const startsOf = memberStartsCache();
+function plainChildren(sink: MarkupSink, context: TreeContext, scope: Scope): void {
+  const { startsOf } = context;
+  const { foldDepth } = scope;
   const stack = new Stack();
-  stack.push(root, rootNames, null, rootNames ? rootNames.length : (root as unknown[]).length, '', true);
+  const rootCount = scope.names ? scope.names.length : (scope.container as unknown[]).length;
+  stack.push(scope.container, scope.names, null, rootCount, scope.path ?? '', true, scope.from, scope.to);
   const { containers, names, counts } = stack;
 
   while (stack.depth > 0) {
     const pos = stack.advance(sink);
     if (pos < 0) continue;
     const d = stack.depth - 1;
+    if (chunkRest(sink, context, stack, d, pos, scope, foldDepth)) continue;
     const keys = names[d];
     const last = pos + 1 === counts[d];
     const container = containers[d];
@@ -450,8 +611,14 @@ function plainChildren(sink: MarkupSink, root: Container, rootNames: string[] | 
       const childNames = isArray ? null : Object.keys(value);
       const childCount = isArray ? (value as unknown[]).length : childNames!.length;
       if (childCount > 0) {
-        if (d + 1 === foldDepth) sink.add(isArray ? starts.foldedArray : starts.foldedObject);
-        else sink.add(isArray ? starts.array : starts.object);
+        if (d + 1 === foldDepth) {
+          // Nothing is marked, so the children built later need no path.
+          const id = deferBranch(context, value, childNames, '');
+          sink.add(deferredStart(id, '', isArray, keys ? starts.key : ''));
+          sink.add((isArray ? ARRAY_ENDINGS : OBJECT_ENDINGS)[last ? 1 : 0]);
+          continue;
+        }
+        sink.add(isArray ? starts.array : starts.object);
         stack.push(value, childNames, null, childCount, '', last);
         continue;
       }
@@ -460,38 +627,48 @@ function plainChildren(sink: MarkupSink, root: Container, rootNames: string[] | 
   }
 }
 
-/** Items of the root's descendants with highlights, a path filter or peer values: builds paths. */
-function markedChildren(
-  sink: MarkupSink,
-  root: Container,
-  rootNames: string[] | null,
-  kinds: ReadonlyMap<string, HighlightKind> | null,
-  peers: ReadonlyMap<string, unknown> | null,
-  filter: Set<string> | null,
-  foldDepth: number,
-): void {
-  const startsOf = memberStartsCache();
-  const holders = holdersOf(kinds);
+/** The start of a deferred branch's item up to its (empty) nested list. */
+function deferredStart(id: number, classes: string, isArray: boolean, key: string): string {
+  return (
+    '<li class="json-branch is-collapsed' +
+    (classes ? ' ' + classes : '') +
+    '" ' +
+    DEFERRED_ATTRIBUTE +
+    '="' +
+    id +
+    '">' +
+    FOLDED_TOGGLE +
+    key +
+    (isArray ? OPEN_ARRAY : OPEN_OBJECT)
+  );
+}
+
+/** Items of a scope's descendants with highlights, a path filter or peer values: builds paths. */
+function markedChildren(sink: MarkupSink, context: TreeContext, scope: Scope): void {
+  const { kinds, peers, filter, holders, startsOf } = context;
+  const { foldDepth } = scope;
   const stack = new Stack();
-  const pushFrame = (container: Container, childNames: string[] | null, path: string, last: boolean) => {
+  // The paths of the scope's own children have no prefix at the root.
+  const childPath = (path: string | null, step: string) => (path === null ? step : path + '.' + step);
+  const pushFrame = (container: Container, childNames: string[] | null, path: string | null, last: boolean, from?: number, to?: number) => {
     const total = childNames ? childNames.length : (container as unknown[]).length;
     let kept: number[] | null = null;
     if (filter) {
       kept = [];
       for (let i = 0; i < total; i++) {
-        const name = childNames ? childNames[i] : String(i);
-        if (filter.has(stack.depth === 0 ? name : path + '.' + name)) kept.push(i);
+        if (filter.has(childPath(path, childNames ? childNames[i] : String(i)))) kept.push(i);
       }
     }
-    stack.push(container, childNames, kept, kept ? kept.length : total, path, last);
+    stack.push(container, childNames, kept, kept ? kept.length : total, path ?? '', last, from, to);
   };
-  pushFrame(root, rootNames, '', true);
+  pushFrame(scope.container, scope.names, scope.path, true, scope.from, scope.to);
   const { containers, names, counts, paths } = stack;
 
   while (stack.depth > 0) {
     const pos = stack.advance(sink);
     if (pos < 0) continue;
     const d = stack.depth - 1;
+    if (chunkRest(sink, context, stack, d, pos, scope, foldDepth)) continue;
     const keys = names[d];
     const last = pos + 1 === counts[d];
     const keptHere = stack.kept[d];
@@ -508,7 +685,7 @@ function markedChildren(
       step = String(index);
       value = (container as unknown[])[index];
     }
-    const path = d === 0 ? step : paths[d] + '.' + step;
+    const path = childPath(d === 0 ? scope.path : paths[d], step);
     const cls = highlightClass(kinds, path);
     sink.flushIfFull();
 
@@ -516,12 +693,16 @@ function markedChildren(
       const isArray = Array.isArray(value);
       const childNames = isArray ? null : Object.keys(value);
       if ((isArray ? (value as unknown[]).length : childNames!.length) > 0) {
-        const folded = d + 1 === foldDepth;
         // A branch highlighted as a whole shows its colour folded or not; only the others need the mark.
         const classes = cls || (holders?.has(path) ? HOLDS_HIGHLIGHT_CLASS : '');
-        if (classes) sink.add('<li class="json-branch ' + (folded ? 'is-collapsed ' : '') + classes + '">');
-        else sink.add(folded ? FOLDED_BRANCH_ITEM : BRANCH_ITEM);
-        sink.add((folded ? FOLDED_TOGGLE : TOGGLE) + key);
+        if (d + 1 === foldDepth) {
+          const id = deferBranch(context, value, childNames, path);
+          sink.add(deferredStart(id, classes, isArray, key));
+          sink.add((isArray ? ARRAY_ENDINGS : OBJECT_ENDINGS)[last ? 1 : 0]);
+          continue;
+        }
+        sink.add(classes ? '<li class="json-branch ' + classes + '">' : BRANCH_ITEM);
+        sink.add(TOGGLE + key);
         sink.add(isArray ? OPEN_ARRAY : OPEN_OBJECT);
         pushFrame(value, childNames, path, last);
         continue;
