@@ -1,5 +1,5 @@
 import { defineStore } from 'pinia';
-import { computed, hasInjectionContext, inject, ref } from 'vue';
+import { computed, hasInjectionContext, inject, ref, shallowRef } from 'vue';
 import { routerKey } from 'vue-router';
 import { i18n } from '../i18n/i18n';
 import { catalogHasName, filterAliasGroups, filterIndexEntries } from '../constructor/indexCatalog';
@@ -63,7 +63,8 @@ export const useDirectQueryStore = defineStore('direct-query', () => {
   const indexesShowMode = ref<IndexesShowMode>('groupByAlias');
   const showIndexVariants = ref(false);
   const executing = ref(false);
-  const resultData = ref<unknown>(null);
+  // Shallow: a reply of many megabytes is shown, never edited, so it needs no deep reactivity.
+  const resultData = shallowRef<unknown>(null);
   const resultErrorKey = ref<string | null>(null);
   const resultErrorDetail = ref<string | null>(null);
   const resultTime = ref<string | null>(null);
