@@ -17,7 +17,7 @@ const toBase64 = (bytes) => {
   return btoa(s);
 };
 const errorText = (e) => (e && typeof e === 'object' && 'message' in e ? String(e.message) : String(e));
-const call = (op, args) => window.webkit.messageHandlers.zentavo.postMessage(args === undefined ? { op } : { op, args });
+const call = (op, args) => window.zentavoHost.postMessage(args === undefined ? { op } : { op, args });
 const settle = (promise) => promise.then((value) => ({ ok: true, value }), (e) => ({ ok: false, failure: errorText(e) }));
 `;
 
@@ -52,7 +52,7 @@ export async function callBridge<T = unknown>(browser: Browser, op: string, args
 /** Sends a raw message (anything, not only {op, args}) to the bridge handler. */
 export async function postRawMessage(browser: Browser, message: unknown): Promise<BridgeResult> {
   const script = `${PAGE_HELPERS}
-    return settle(window.webkit.messageHandlers.zentavo.postMessage(arguments[0]));`;
+    return settle(window.zentavoHost.postMessage(arguments[0]));`;
   return fromPage((await browser.execute(script, encodeArg(message))) as PageResult);
 }
 
@@ -98,7 +98,7 @@ export type BridgeResponse =
 const EXCHANGE = `
 const readChunk = async (bodyId, via) => {
   if (via === 'message') return fromBase64(await call('httpReadBody', { rid: bodyId }));
-  const response = await fetch('/__bridge/body/' + bodyId, { cache: 'no-store' });
+  const response = await fetch('/__bridge/body/' + bodyId, { cache: 'no-store', headers: { 'Zentavo-Body-Read': '1' } });
   if (response.status !== 200) throw new Error(await response.text());
   return new Uint8Array(await response.arrayBuffer());
 };

@@ -21,7 +21,7 @@ class BridgeCalls : public ::testing::Test {
   void SetUp() override {
     downloads = std::filesystem::temp_directory_path() / ("zentavo-bridge-" + std::to_string(::getpid()));
     std::filesystem::create_directories(downloads);
-    bridge = std::make_unique<Bridge>(ScopeContext{[this] { return downloads.string(); }});
+    bridge = std::make_unique<Bridge>(ScopeContext{[this]() -> Outcome<std::string> { return downloads.string(); }});
     for (const auto& rule : operationTable()) {
       std::string op(rule.op);
       ASSERT_TRUE(bridge
@@ -35,9 +35,9 @@ class BridgeCalls : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(downloads); }
 
-  std::shared_ptr<RecordingReply> call(const Json& message, bool fromApp = true) {
+  std::shared_ptr<RecordingReply> call(const Json& message, bool fromApp = true, bool gesture = true) {
     auto reply = std::make_shared<RecordingReply>();
-    bridge->dispatch(message, fromApp, reply);
+    bridge->dispatch(message, Caller{fromApp, gesture}, reply);
     EXPECT_NE(reply->value.has_value(), reply->error.has_value()) << message.dump();
     return reply;
   }
@@ -163,14 +163,14 @@ TEST_F(BridgeCalls, BinaryArgumentsArriveDecodedWhateverTheirForm) {
 }
 
 TEST(BridgeRegistration, OnlyListedOperationsCanGetAHandler) {
-  Bridge bridge(ScopeContext{[] { return std::string("/tmp"); }});
+  Bridge bridge(ScopeContext{[]() -> Outcome<std::string> { return std::string("/tmp"); }});
   EXPECT_FALSE(bridge.registerHandler("downloadAndInstallUpdate", [](const Json&, ReplyPtr) {}).ok());
   EXPECT_TRUE(bridge.registerHandler("joinPath", [](const Json&, ReplyPtr) {}).ok());
   EXPECT_FALSE(bridge.registerHandler("joinPath", [](const Json&, ReplyPtr) {}).ok());
 
   // Listed but without a handler yet: refused like an unknown name.
   auto reply = std::make_shared<RecordingReply>();
-  bridge.dispatch({{"op", "restartApp"}}, true, reply);
+  bridge.dispatch({{"op", "restartApp"}}, Caller{true, true}, reply);
   EXPECT_EQ(reply->error.value_or(""), "operation not allowed: restartApp");
 }
 

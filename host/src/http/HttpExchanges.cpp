@@ -1,4 +1,4 @@
-#include "http/HttpOps.h"
+#include "http/HttpExchanges.h"
 
 #include <vector>
 
@@ -8,7 +8,7 @@ bool isBodylessStatus(long status) {
   return status == 101 || status == 103 || status == 204 || status == 205 || status == 304;
 }
 
-Outcome<std::uint64_t> HttpOps::fetch(HttpRequest request) {
+Outcome<std::uint64_t> HttpExchanges::fetch(HttpRequest request) {
   if (transfers_ == nullptr) return fail("the HTTP client is not running");
   if (states_.size() >= kMaxOpenTransfers) return fail("too many open requests");
   std::uint64_t transfer = transfers_->start(std::move(request));
@@ -16,7 +16,7 @@ Outcome<std::uint64_t> HttpOps::fetch(HttpRequest request) {
   return handles_.addRequest(transfer);
 }
 
-void HttpOps::send(std::uint64_t requestId, HeadCallback done) {
+void HttpExchanges::send(std::uint64_t requestId, HeadCallback done) {
   auto transfer = handles_.takeRequest(requestId);
   if (!transfer) {
     done(fail("unknown request id " + std::to_string(requestId)));
@@ -27,7 +27,7 @@ void HttpOps::send(std::uint64_t requestId, HeadCallback done) {
   deliverHead(*transfer, state);
 }
 
-void HttpOps::readBody(std::uint64_t bodyId, ChunkCallback done) {
+void HttpExchanges::readBody(std::uint64_t bodyId, ChunkCallback done) {
   auto transfer = handles_.body(bodyId);
   if (!transfer) {
     done(fail("unknown body id " + std::to_string(bodyId)));
@@ -42,7 +42,7 @@ void HttpOps::readBody(std::uint64_t bodyId, ChunkCallback done) {
   deliverChunk(*transfer, state);
 }
 
-void HttpOps::cancelBody(std::uint64_t bodyId) {
+void HttpExchanges::cancelBody(std::uint64_t bodyId) {
   auto transfer = handles_.body(bodyId);
   if (!transfer) return;
   State& state = states_.at(*transfer);
@@ -53,7 +53,7 @@ void HttpOps::cancelBody(std::uint64_t bodyId) {
   drop(*transfer);
 }
 
-void HttpOps::releaseAll() {
+void HttpExchanges::releaseAll() {
   handles_.clear();
   std::vector<std::uint64_t> transfers;
   transfers.reserve(states_.size());
@@ -70,21 +70,21 @@ void HttpOps::releaseAll() {
   }
 }
 
-void HttpOps::onHead(std::uint64_t transfer, HttpHead head) {
+void HttpExchanges::onHead(std::uint64_t transfer, HttpHead head) {
   auto found = states_.find(transfer);
   if (found == states_.end()) return;
   found->second.head = std::move(head);
   deliverHead(transfer, found->second);
 }
 
-void HttpOps::onData(std::uint64_t transfer, std::string bytes) {
+void HttpExchanges::onData(std::uint64_t transfer, std::string bytes) {
   auto found = states_.find(transfer);
   if (found == states_.end()) return;
   found->second.body.push(std::move(bytes));
   deliverChunk(transfer, found->second);
 }
 
-void HttpOps::onDone(std::uint64_t transfer, std::optional<std::string> error) {
+void HttpExchanges::onDone(std::uint64_t transfer, std::optional<std::string> error) {
   auto found = states_.find(transfer);
   if (found == states_.end()) return;
   State& state = found->second;
@@ -101,7 +101,7 @@ void HttpOps::onDone(std::uint64_t transfer, std::optional<std::string> error) {
   deliverChunk(transfer, state);
 }
 
-void HttpOps::deliverHead(std::uint64_t transfer, State& state) {
+void HttpExchanges::deliverHead(std::uint64_t transfer, State& state) {
   if (!state.pendingSend) return;
   if (!state.head) {
     if (!state.error) return;  // still waiting for the response
@@ -123,7 +123,7 @@ void HttpOps::deliverHead(std::uint64_t transfer, State& state) {
   done(std::move(response));
 }
 
-void HttpOps::deliverChunk(std::uint64_t transfer, State& state) {
+void HttpExchanges::deliverChunk(std::uint64_t transfer, State& state) {
   if (!state.pendingRead) return;
   if (state.body.queuedBytes() == 0 && state.error) {
     auto done = std::move(state.pendingRead);
@@ -143,7 +143,7 @@ void HttpOps::deliverChunk(std::uint64_t transfer, State& state) {
   done(std::move(*chunk));
 }
 
-void HttpOps::drop(std::uint64_t transfer) {
+void HttpExchanges::drop(std::uint64_t transfer) {
   auto found = states_.find(transfer);
   if (found == states_.end()) return;
   if (found->second.bodyId != 0) handles_.releaseBody(found->second.bodyId);

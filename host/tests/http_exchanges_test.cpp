@@ -3,7 +3,7 @@
 #include <memory>
 #include <set>
 
-#include "http/HttpOps.h"
+#include "http/HttpExchanges.h"
 
 namespace zentavo {
 namespace {
@@ -35,11 +35,11 @@ struct Answer {
 
 HttpHead headOf(long status) { return HttpHead{status, "Reason", "http://h/final", {{"Content-Type", "text/plain"}}}; }
 
-// Drives HttpOps the way the page and the worker do, recording what the page receives.
+// Drives HttpExchanges the way the page and the worker do, recording what the page receives.
 class HttpLifecycle : public ::testing::Test {
  protected:
   FakeTransfers transfers;
-  HttpOps http{transfers};
+  HttpExchanges http{transfers};
 
   std::uint64_t fetch() {
     auto id = http.fetch(HttpRequest{"GET", "http://h/", {}, std::nullopt});
@@ -218,7 +218,7 @@ TEST_F(HttpLifecycle, CancelAndPageReloadReleaseEverything) {
 }
 
 TEST_F(HttpLifecycle, OpenTransfersAreCapped) {
-  for (std::size_t i = 0; i < HttpOps::kMaxOpenTransfers; ++i)
+  for (std::size_t i = 0; i < HttpExchanges::kMaxOpenTransfers; ++i)
     ASSERT_TRUE(http.fetch(HttpRequest{"GET", "http://h/", {}, {}}).ok());
   auto refused = http.fetch(HttpRequest{"GET", "http://h/", {}, {}});
   ASSERT_FALSE(refused.ok());

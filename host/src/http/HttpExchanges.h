@@ -20,15 +20,15 @@ struct ResponseHead {
 
 // The page's view of HTTP transfers: request ids, body ids and BodyChunks. Lives on the main
 // thread; transfer events arrive through HttpSink.
-class HttpOps final : public HttpSink {
+class HttpExchanges final : public HttpSink {
  public:
   static constexpr std::size_t kMaxOpenTransfers = 256;
 
   using HeadCallback = std::function<void(Outcome<ResponseHead>)>;
   using ChunkCallback = std::function<void(Outcome<std::string>)>;
 
-  HttpOps() = default;
-  explicit HttpOps(TransferControl& transfers) : transfers_(&transfers) {}
+  HttpExchanges() = default;
+  explicit HttpExchanges(TransferControl& transfers) : transfers_(&transfers) {}
   void attach(TransferControl& transfers) { transfers_ = &transfers; }
 
   Outcome<std::uint64_t> fetch(HttpRequest request);

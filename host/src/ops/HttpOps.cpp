@@ -1,3 +1,4 @@
+#include "core/Base64.h"
 #include "ops/Operations.h"
 
 namespace zentavo {
@@ -10,24 +11,22 @@ Json headersToJson(const HeaderList& headers) {
 
 namespace {
 
-HttpRequest toRequest(const Json& config) {
+HttpRequest toRequest(Json& config) {
   HttpRequest request;
   request.method = config["method"].get<std::string>();
   request.url = config["url"].get<std::string>();
   for (const auto& pair : config["headers"]) {
     request.headers.emplace_back(pair[0].get<std::string>(), pair[1].get<std::string>());
   }
-  if (config["data"].is_binary()) {
-    const auto& data = config["data"].get_binary();
-    request.body = std::string(data.begin(), data.end());
-  }
+  // The body is moved, not copied: it may be 256 MiB.
+  if (config["data"].is_binary()) request.body = std::move(static_cast<Bytes&>(config["data"].get_binary()));
   return request;
 }
 
 }  // namespace
 
-Status registerHttpOperations(Bridge& bridge, HttpOps& http) {
-  auto status = bridge.registerHandler("httpFetch", [&http](const Json& args, ReplyPtr reply) {
+Status registerHttpOperations(Bridge& bridge, HttpExchanges& http) {
+  auto status = bridge.registerHandler("httpFetch", [&http](Json args, ReplyPtr reply) {
     auto id = http.fetch(toRequest(args["clientConfig"]));
     if (id) {
       reply->resolve(id.value());
