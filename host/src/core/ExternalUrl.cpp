@@ -75,7 +75,11 @@ std::string withoutUnsafeMailFields(std::string_view url) {
 Outcome<std::string> externalUrlToOpen(std::string_view url) {
   Status allowed = checkExternalUrl(url);
   if (!allowed) return fail(allowed.error());
-  return withoutUnsafeMailFields(url);
+  // Dropping fields can leave too little to pass ("mailto:a?x=1" becomes "mailto:a").
+  std::string kept = withoutUnsafeMailFields(url);
+  Status stillAllowed = checkExternalUrl(kept);
+  if (!stillAllowed) return fail(stillAllowed.error());
+  return kept;
 }
 
 }  // namespace zentavo

@@ -11,6 +11,7 @@
 
 #include "core/Guard.h"
 #include "http/Redirects.h"
+#include "http/ResponseHead.h"
 
 namespace zentavo {
 
@@ -27,6 +28,7 @@ struct Transfer {
   std::size_t unread = 0;
   std::size_t* totalUnread = nullptr;  // of all transfers of the worker
   long blockStatus = 0;
+  std::size_t headBytes = 0;  // of every head of this transfer
   int redirects = 0;
   bool followingRedirect = false;  // the current response is a redirect that will be followed
   std::string failure;             // why a callback stopped the transfer
@@ -34,17 +36,6 @@ struct Transfer {
   TaskPoster* poster = nullptr;
   HttpSink* sink = nullptr;
 };
-
-std::string trim(std::string_view text) {
-  std::size_t start = 0;
-  std::size_t end = text.size();
-  while (start < end && (text[start] == ' ' || text[start] == '\t' || text[start] == '\r' || text[start] == '\n'))
-    ++start;
-  while (end > start &&
-         (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\r' || text[end - 1] == '\n'))
-    --end;
-  return std::string(text.substr(start, end - start));
-}
 
 void sendHead(Transfer& t) {
   if (t.headSent) return;
@@ -84,40 +75,39 @@ size_t onHeaderLine(char* data, size_t size, size_t count, void* user) {
 
 void readHeaderLine(Transfer& t, std::string_view line) {
   if (t.headSent) return;  // trailers
-  if (line.rfind("HTTP/", 0) == 0) {
-    // A new response begins (after a redirect or an informational response).
-    t.head.headers.clear();
-    t.head.statusText.clear();
-    t.blockStatus = 0;
-    t.followingRedirect = false;
-    std::size_t firstSpace = line.find(' ');
-    if (firstSpace != std::string_view::npos) {
-      std::size_t secondSpace = line.find(' ', firstSpace + 1);
-      std::string_view code =
-          line.substr(firstSpace + 1,
-                      secondSpace == std::string_view::npos ? std::string_view::npos : secondSpace - firstSpace - 1);
-      t.blockStatus = std::strtol(std::string(code).c_str(), nullptr, 10);
-      if (secondSpace != std::string_view::npos) t.head.statusText = trim(line.substr(secondSpace + 1));
-    }
-    return;
-  }
-  if (trim(line).empty()) {
-    // The end of one response's head. Informational responses and redirects that will be
-    // followed are not the final head; anything else is delivered now, before any body byte.
-    bool informational = t.blockStatus >= 100 && t.blockStatus < 200;
-    bool redirect = isFollowedRedirect(t.blockStatus) && isHeader(t.head.headers, "Location");
-    if (redirect && t.redirects >= kMaxRedirects) {
-      t.failure = "Number of redirects hit maximum amount: Maximum (" + std::to_string(kMaxRedirects) +
-                  ") redirects followed";
+  t.headBytes += line.size();
+  HeadLine parsed = parseHeadLine(line);
+  switch (parsed.kind) {
+    case HeadLine::Kind::StatusLine:
+      // A new response begins (after a redirect or an informational response).
+      t.head.headers.clear();
+      t.head.statusText = std::move(parsed.reason);
+      t.blockStatus = parsed.status;
+      t.followingRedirect = false;
+      return;
+    case HeadLine::Kind::End: {
+      // The end of one response's head. Informational responses and redirects that will be
+      // followed are not the final head; anything else is delivered now, before any body byte.
+      bool informational = t.blockStatus >= 100 && t.blockStatus < 200;
+      bool redirect = isFollowedRedirect(t.blockStatus) && isHeader(t.head.headers, "Location");
+      if (redirect && t.redirects >= kMaxRedirects) {
+        t.failure = "Number of redirects hit maximum amount: Maximum (" + std::to_string(kMaxRedirects) +
+                    ") redirects followed";
+        return;
+      }
+      t.followingRedirect = redirect;
+      if (!informational && !redirect) sendHead(t);
       return;
     }
-    t.followingRedirect = redirect;
-    if (!informational && !redirect) sendHead(t);
-    return;
-  }
-  std::size_t colon = line.find(':');
-  if (colon != std::string_view::npos && colon > 0) {
-    t.head.headers.emplace_back(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
+    case HeadLine::Kind::Field:
+      if (t.head.headers.size() >= kMaxHeadFields || t.headBytes > kMaxHeadBytes) {
+        t.failure = "the response head is too large";
+        return;
+      }
+      t.head.headers.emplace_back(std::move(parsed.name), std::move(parsed.value));
+      return;
+    case HeadLine::Kind::Ignored:
+      return;
   }
 }
 
@@ -154,7 +144,7 @@ size_t onBodyData(char* data, size_t size, size_t count, void* user) {
 
 std::string errorText(CURLcode code, const char* buffer) {
   std::string text = curl_easy_strerror(code);
-  if (buffer != nullptr && buffer[0] != '\0') text += ": " + trim(buffer);
+  if (buffer != nullptr && buffer[0] != '\0') text += ": " + trimmed(buffer);
   return text;
 }
 
