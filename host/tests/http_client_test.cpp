@@ -100,6 +100,10 @@ class LoopbackServer {
       // "/redirect-307" answers 307 towards the echo; the redirect has a body of its own.
       std::string code = path.substr(10);
       respond(code + " Moved", "Location: /echo-after-" + code + "\r\n", "redirect body");
+    } else if (path == "/many-headers") {
+      std::string fields;
+      for (int i = 0; i < 5000; ++i) fields += "X-Field-" + std::to_string(i) + ": value\r\n";
+      respond("200 OK", fields, "");
     } else if (path.rfind("/echo-after-", 0) == 0) {
       bool authorized = head.find("Authorization: ") != std::string::npos;
       respond("200 OK", "", method + " [" + body + "]" + (authorized ? " authorized" : ""));
@@ -273,6 +277,31 @@ TEST(HttpClientLoopback, AnUnreadBodyPausesTheTransferUntilThePageReads) {
   for (std::size_t i = 0; i < recorder.body.size(); i += 4099) {
     ASSERT_EQ(recorder.body[i], LoopbackServer::bigByte(i)) << "byte " << i;
   }
+}
+
+TEST(HttpClientLoopback, UnreadBodiesOfAllTransfersTogetherStayUnderTheGlobalCap) {
+  LoopbackServer server;
+  Recorder recorder;
+  HttpClient client(recorder, recorder);
+  // Enough transfers that their own caps together exceed the global one.
+  const std::size_t transfers = HttpClient::kMaxUnreadTotal / HttpClient::kMaxUnread + 3;
+  for (std::size_t i = 0; i < transfers; ++i) client.start({"GET", server.url("/big"), {}, std::nullopt});
+  // Nobody reads: delivery goes up to the global cap and stops there (each transfer may overshoot
+  // by the one piece libcurl hands over at a time).
+  ASSERT_TRUE(recorder.pump(
+      [&] { return recorder.body.size() >= HttpClient::kMaxUnreadTotal - HttpClient::kMaxUnread; }));
+  recorder.pump([] { return false; }, std::chrono::milliseconds(500));
+  EXPECT_LT(recorder.body.size(), HttpClient::kMaxUnreadTotal + transfers * 64 * 1024);
+}
+
+TEST(HttpClientLoopback, AResponseHeadWithoutEndIsRefused) {
+  LoopbackServer server;
+  Recorder recorder;
+  HttpClient client(recorder, recorder);
+  client.start({"GET", server.url("/many-headers"), {}, std::nullopt});
+  ASSERT_TRUE(recorder.pump([&] { return recorder.done; }));
+  ASSERT_TRUE(recorder.error);
+  EXPECT_NE(recorder.error->find("too large"), std::string::npos) << *recorder.error;
 }
 
 TEST(HttpClientLoopback, NetworkFailuresComeBackAsText) {
