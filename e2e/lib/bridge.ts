@@ -1,5 +1,6 @@
 // Calling the host's operations from the page, the way the interface does.
 import type { Browser } from './app.js';
+import { waitFor } from './processes.js';
 
 export type BridgeResult<T = unknown> = { ok: true; value: T } | { ok: false; error: string };
 
@@ -47,6 +48,33 @@ export async function callBridge<T = unknown>(browser: Browser, op: string, args
     return { ok: true, value: Buffer.from(result.value, 'base64') as T };
   }
   return result as BridgeResult<T>;
+}
+
+/**
+ * Calls one host operation from a click on the page, the way a user's click does: some operations
+ * (openExternal) are refused unless the user is acting on the page.
+ */
+export async function callBridgeOnClick<T = unknown>(browser: Browser, op: string, args?: unknown): Promise<BridgeResult<T>> {
+  const id = `zt-e2e-click-${Math.random().toString(36).slice(2)}`;
+  await browser.execute(
+    `${PAGE_HELPERS}
+    const [id, op, args] = arguments;
+    const button = document.createElement('button');
+    button.id = id;
+    button.textContent = 'call';
+    button.style.cssText = 'position:fixed;left:0;top:0;width:120px;height:40px;z-index:2147483647';
+    button.addEventListener('click', () => {
+      settle(call(op, args)).then((result) => { window[id] = result; });
+    }, { once: true });
+    document.body.appendChild(button);`,
+    id,
+    op,
+    encodeArg(args) ?? null,
+  );
+  await browser.$(`#${id}`).click();
+  const result = (await waitFor('the clicked call to settle', async () => (await browser.execute(`return window[arguments[0]] ?? null`, id)) ?? undefined, 15000)) as PageResult;
+  await browser.execute(`document.getElementById(arguments[0])?.remove(); delete window[arguments[0]];`, id);
+  return fromPage(result) as BridgeResult<T>;
 }
 
 /** Sends a raw message (anything, not only {op, args}) to the bridge handler. */
