@@ -30,6 +30,7 @@ describe("the page's process ending", () => {
   test('the interface is loaded again in a new process, three times a minute at most', async () => {
     const reloaded = "the page's process ended (it crashed); reloading the interface";
     const refused = 'again; not reloading the interface';
+    const loadedAgain = 'the interface is loaded again';
     const ended: number[] = [];
     // Every web process of the app is ended each time: WebKit may keep a spare one besides the page's.
     const endAll = async () => {
@@ -44,6 +45,9 @@ describe("the page's process ending", () => {
       await endAll();
       await waitFor(`reload ${round} reported`, () => lines(reloaded) === round || undefined, 20000);
       await waitFor(`a new page process after reload ${round}`, async () => (await webProcesses()).find((pid) => !ended.includes(pid)), 20000);
+      // A sandboxed page process that ends while it is still starting takes WebKit down with it:
+      // the next one is ended only once the interface has loaded in it.
+      await waitFor(`the interface loaded after reload ${round}`, () => lines(loadedAgain) === round || undefined, 20000);
     }
     await endAll();
     await waitFor('the refusal reported', () => lines(refused) === 1 || undefined, 20000);

@@ -130,6 +130,7 @@ struct WebViewWindow::Impl {
   // interface is loaded again rather than leaving an empty window; a page that keeps ending its
   // process is not reloaded more than three times a minute.
   ReloadBudget reloads{3, std::chrono::minutes(1)};
+  bool reloadingAfterCrash = false;
 
   explicit Impl(Services s, bool controlled) : services(s), automation(controlled) {}
 
@@ -280,9 +281,14 @@ struct WebViewWindow::Impl {
   }
 
   static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    if (event == WEBKIT_LOAD_FINISHED && self->reloadingAfterCrash) {
+      self->reloadingAfterCrash = false;
+      std::cerr << "zentavo: the interface is loaded again\n";
+    }
     // A new document replaces the page: the old page's HTTP handles are released.
     if (event != WEBKIT_LOAD_COMMITTED) return;
-    runGuarded([&] { static_cast<Impl*>(data)->services.http.releaseAll(); },
+    runGuarded([&] { self->services.http.releaseAll(); },
                [](const std::string& error) { std::cerr << "zentavo: releasing the page's requests: " << error << "\n"; });
   }
 
@@ -302,6 +308,7 @@ struct WebViewWindow::Impl {
       return;
     }
     std::cerr << "zentavo: the page's process ended (" << why << "); reloading the interface\n";
+    self->reloadingAfterCrash = true;
     webkit_web_view_reload(view);
   }
 
