@@ -15,7 +15,7 @@ std::string valueOf(const HeaderList& headers, const std::string& name) {
 }
 
 TEST(ResponseHeaders, PagesGetAStrictPolicyAndNothingIsSniffed) {
-  const std::string release = valueOf(assetHeaders("text/html", false), "Content-Security-Policy");
+  const std::string release = valueOf(assetHeaders("text/html", ""), "Content-Security-Policy");
   for (const char* directive :
        {"default-src 'none'", "script-src 'self';", "connect-src 'self';", "img-src 'self' data:", "frame-src 'none'",
         "object-src 'none'", "base-uri 'none'", "form-action 'none'", "frame-ancestors 'none'"}) {
@@ -25,14 +25,14 @@ TEST(ResponseHeaders, PagesGetAStrictPolicyAndNothingIsSniffed) {
     EXPECT_EQ(release.find(loosening), std::string::npos) << loosening << " in " << release;
   }
   // The test build may only add loopback connections.
-  const std::string test = valueOf(assetHeaders("text/html", true), "Content-Security-Policy");
+  const std::string test = valueOf(assetHeaders("text/html", "http://127.0.0.1:*"), "Content-Security-Policy");
   EXPECT_NE(test.find("connect-src 'self' http://127.0.0.1:*;"), std::string::npos) << test;
   EXPECT_EQ(test.find("unsafe"), std::string::npos) << test;
 
   for (const char* type : {"text/html", "text/javascript", "text/css", "image/png"}) {
-    EXPECT_EQ(valueOf(assetHeaders(type, false), "X-Content-Type-Options"), "nosniff") << type;
+    EXPECT_EQ(valueOf(assetHeaders(type, ""), "X-Content-Type-Options"), "nosniff") << type;
   }
-  EXPECT_EQ(valueOf(assetHeaders("text/javascript", false), "Content-Security-Policy"), "<absent>");
+  EXPECT_EQ(valueOf(assetHeaders("text/javascript", ""), "Content-Security-Policy"), "<absent>");
 }
 
 TEST(ResponseHeaders, BodyChunksCanNeitherRunNorBeReadElsewhere) {

@@ -2,16 +2,19 @@
 
 namespace zentavo {
 
-std::string contentSecurityPolicy(bool testBuild) {
-  std::string connect = testBuild ? "connect-src 'self' http://127.0.0.1:*" : "connect-src 'self'";
+std::string contentSecurityPolicy(std::string_view extraConnectSources) {
+  std::string connect = "connect-src 'self'";
+  if (!extraConnectSources.empty()) connect += " " + std::string(extraConnectSources);
   return "default-src 'none'; script-src 'self'; style-src 'self'; font-src 'self'; img-src 'self' data:; " + connect +
          "; frame-src 'none'; child-src 'none'; worker-src 'none'; object-src 'none'; base-uri 'none'; "
          "form-action 'none'; frame-ancestors 'none'";
 }
 
-HeaderList assetHeaders(std::string_view contentType, bool testBuild) {
+HeaderList assetHeaders(std::string_view contentType, std::string_view extraConnectSources) {
   HeaderList headers = {{"X-Content-Type-Options", "nosniff"}};
-  if (contentType == "text/html") headers.emplace_back("Content-Security-Policy", contentSecurityPolicy(testBuild));
+  if (contentType == "text/html") {
+    headers.emplace_back("Content-Security-Policy", contentSecurityPolicy(extraConnectSources));
+  }
   return headers;
 }
 

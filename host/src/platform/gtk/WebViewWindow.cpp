@@ -189,7 +189,7 @@ struct WebViewWindow::Impl {
     }
     std::string contentType = asset.value().contentType;
     finishWithBytes(request, 200, "OK", std::move(asset.value().bytes), contentType,
-                    assetHeaders(contentType, AppConfig::kAutomation));
+                    assetHeaders(contentType, AppConfig::kTestConnectSources));
     return false;
   }
 
