@@ -12,16 +12,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view text(reinterpret_cast<const char*>(data), size);
 
   auto decoded = zentavo::base64Decode(text);
+  auto decodedBytes = zentavo::base64DecodeBytes(text);
+  if (decoded.has_value() != decodedBytes.has_value()) __builtin_trap();
   if (decoded) {
     // Whatever decodes has the length its text implies and survives another round trip.
-    std::string_view bytes(reinterpret_cast<const char*>(decoded->data()), decoded->size());
-    if (text.size() / 4 * 3 < bytes.size() || text.size() / 4 * 3 > bytes.size() + 2) __builtin_trap();
-    auto again = zentavo::base64Decode(zentavo::base64Encode(bytes));
+    if (text.size() / 4 * 3 < decoded->size() || text.size() / 4 * 3 > decoded->size() + 2) __builtin_trap();
+    if (std::string_view(reinterpret_cast<const char*>(decodedBytes->data()), decodedBytes->size()) != *decoded) {
+      __builtin_trap();
+    }
+    auto again = zentavo::base64Decode(zentavo::base64Encode(*decoded));
     if (!again || *again != *decoded) __builtin_trap();
   }
-  std::string encoded = zentavo::base64Encode(text);
-  auto again = zentavo::base64Decode(encoded);
-  if (!again || std::string_view(reinterpret_cast<const char*>(again->data()), again->size()) != text) __builtin_trap();
+  auto again = zentavo::base64Decode(zentavo::base64Encode(text));
+  if (!again || *again != text) __builtin_trap();
 
   // Each input byte is a command: push a piece (its size scaled up so that pieces cross the chunk
   // limit; each piece filled with its own number, so that lost or reordered bytes show), take a

@@ -32,7 +32,10 @@ std::string base64Encode(std::string_view bytes) {
   return out;
 }
 
-std::optional<std::vector<std::uint8_t>> base64Decode(std::string_view text) {
+namespace {
+
+template <class Container>
+std::optional<Container> decodeInto(std::string_view text) {
   static const std::array<int, 256> kValues = [] {
     std::array<int, 256> values{};
     values.fill(-1);
@@ -42,7 +45,7 @@ std::optional<std::vector<std::uint8_t>> base64Decode(std::string_view text) {
   if (text.size() % 4 != 0) return std::nullopt;
   std::size_t padding = 0;
   if (!text.empty() && text.back() == '=') padding = text.size() >= 2 && text[text.size() - 2] == '=' ? 2 : 1;
-  std::vector<std::uint8_t> out;
+  Container out;
   out.reserve(text.size() / 4 * 3);
   for (std::size_t i = 0; i < text.size(); i += 4) {
     bool last = i + 4 == text.size();
@@ -58,11 +61,20 @@ std::optional<std::vector<std::uint8_t>> base64Decode(std::string_view text) {
       }
       n = (n << 6) | static_cast<unsigned>(v);
     }
-    out.push_back(static_cast<std::uint8_t>((n >> 16) & 0xff));
-    if (!last || padding < 2) out.push_back(static_cast<std::uint8_t>((n >> 8) & 0xff));
-    if (!last || padding < 1) out.push_back(static_cast<std::uint8_t>(n & 0xff));
+    using Byte = typename Container::value_type;
+    out.push_back(static_cast<Byte>((n >> 16) & 0xff));
+    if (!last || padding < 2) out.push_back(static_cast<Byte>((n >> 8) & 0xff));
+    if (!last || padding < 1) out.push_back(static_cast<Byte>(n & 0xff));
   }
   return out;
+}
+
+}  // namespace
+
+std::optional<std::string> base64Decode(std::string_view text) { return decodeInto<std::string>(text); }
+
+std::optional<std::vector<std::uint8_t>> base64DecodeBytes(std::string_view text) {
+  return decodeInto<std::vector<std::uint8_t>>(text);
 }
 
 }  // namespace zentavo

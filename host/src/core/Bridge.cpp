@@ -65,7 +65,7 @@ Outcome<Json> readBytes(const Json& value, std::string_view name) {
   if (value.is_string()) {
     const auto& text = value.get_ref<const std::string&>();
     if (text.size() / 4 * 3 > kMaxBytes) return fail(quoted(name) + " is too large");
-    auto decoded = base64Decode(text);
+    auto decoded = base64DecodeBytes(text);
     if (!decoded) return fail(quoted(name) + " is not valid base64 text");
     bytes = std::move(*decoded);
   } else if (value.is_array()) {
@@ -158,7 +158,8 @@ Outcome<Json> readFetchRequest(const Json& value, std::string_view name) {
 
 Outcome<Json> readArgument(const Json& value, const ArgRule& rule) {
   switch (rule.type) {
-    case ArgType::Id: {
+    case ArgType::Id:
+    case ArgType::OptionalId: {
       auto id = readId(value, rule.name);
       if (!id) return fail(id.error());
       return Json(id.value());
@@ -205,6 +206,8 @@ const std::vector<OperationRule>& operationTable() {
     {"writeCredential",     {{"name", ArgType::Text}, {"text", ArgType::LongText}},   Scope::Credential},
     {"removeCredential",    {{"name", ArgType::Text}},                                Scope::Credential},
     {"restartApp",          {},                                                       Scope::Process},
+    {"checkForUpdate",      {},                                                       Scope::Update},
+    {"downloadAndInstallUpdate", {{"rid", ArgType::Id}, {"onEvent", ArgType::OptionalId}}, Scope::Update},
   };
   // clang-format on
   return kTable;
@@ -222,6 +225,7 @@ Outcome<Json> checkArguments(const OperationRule& rule, const Json& args) {
   Json out = Json::object();
   for (const auto& arg : rule.args) {
     if (args.is_null() || !args.contains(arg.name) || args[arg.name].is_null()) {
+      if (arg.type == ArgType::OptionalId) continue;
       return fail(quoted(arg.name) + " is missing");
     }
     auto value = readArgument(args[arg.name], arg);
@@ -288,6 +292,7 @@ Status checkScope(const OperationRule& rule, const Json& args, const ScopeContex
     case Scope::None:
     case Scope::HttpHandle:
     case Scope::Process:
+    case Scope::Update:
       return success();
   }
   return fail("the operation has no scope rule");
