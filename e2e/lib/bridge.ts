@@ -63,8 +63,10 @@ export async function callBridgeOnClick<T = unknown>(browser: Browser, op: strin
     button.id = id;
     button.textContent = 'call';
     button.style.cssText = 'position:fixed;left:0;top:0;width:120px;height:40px;z-index:2147483647';
+    // Results are kept apart from window's own names (window[id] would be the button itself).
+    window.__ztClickResults = window.__ztClickResults || {};
     button.addEventListener('click', () => {
-      settle(call(op, args)).then((result) => { window[id] = result; });
+      settle(call(op, args)).then((result) => { window.__ztClickResults[id] = result; });
     }, { once: true });
     document.body.appendChild(button);`,
     id,
@@ -72,8 +74,12 @@ export async function callBridgeOnClick<T = unknown>(browser: Browser, op: strin
     encodeArg(args) ?? null,
   );
   await browser.$(`#${id}`).click();
-  const result = (await waitFor('the clicked call to settle', async () => (await browser.execute(`return window[arguments[0]] ?? null`, id)) ?? undefined, 15000)) as PageResult;
-  await browser.execute(`document.getElementById(arguments[0])?.remove(); delete window[arguments[0]];`, id);
+  const result = (await waitFor(
+    'the clicked call to settle',
+    async () => (await browser.execute(`return window.__ztClickResults[arguments[0]] ?? null`, id)) ?? undefined,
+    15000,
+  )) as PageResult;
+  await browser.execute(`document.getElementById(arguments[0])?.remove(); delete window.__ztClickResults[arguments[0]];`, id);
   return fromPage(result) as BridgeResult<T>;
 }
 

@@ -101,7 +101,11 @@ bool hasHeader(WebKitURISchemeRequest* request, const char* name, const char* va
 struct WireCall {
   Json message;
   bool userGesture = false;
+  bool tooLarge = false;
 };
+
+// The longest call text parsed: a 256 MiB binary argument as base64 with room for the rest.
+constexpr std::size_t kMaxCallText = std::size_t{384} * 1024 * 1024;
 
 WireCall readWireCall(JSCValue* value) {
   WireCall out;
@@ -110,6 +114,10 @@ WireCall readWireCall(JSCValue* value) {
   GObjectPtr<JSCValue> gesture(jsc_value_object_get_property(value, "userGesture"));
   if (!call || !jsc_value_is_string(call.get())) return out;
   GCharPtr text(jsc_value_to_string(call.get()));
+  if (text && std::strlen(text.get()) > kMaxCallText) {
+    out.tooLarge = true;
+    return out;
+  }
   if (text) out.message = Json::parse(text.get(), nullptr, false);
   out.userGesture = gesture && jsc_value_is_boolean(gesture.get()) && jsc_value_to_boolean(gesture.get());
   return out;
@@ -147,6 +155,10 @@ struct WebViewWindow::Impl {
         [&] {
           answer = std::make_shared<WebKitReply>(reply, jsc_value_get_context(value));
           WireCall call = readWireCall(value);
+          if (call.tooLarge) {
+            answer->reject("malformed call: the message is too large");
+            return;
+          }
           if (call.message.is_discarded() || call.message.is_null()) {
             answer->reject("malformed call: the message is not a JSON value");
             return;
