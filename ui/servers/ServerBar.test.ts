@@ -30,6 +30,9 @@ function mountBar(
 
 enableAutoUnmount(afterEach);
 
+/** The connection probes among the recorded requests (a connect also loads the index catalog). */
+const probes = (http: { requests: HttpRequest[] }) => http.requests.filter((r) => !r.url.endsWith('/_alias'));
+
 afterEach(() => {
   document.body.innerHTML = '';
 });
@@ -40,7 +43,7 @@ describe('ServerBar', () => {
       initial: { last_host: 'localhost:9200', serversPref: [{ id: 1, name: 'Local', host: HOST }] },
     });
     await flushPromises();
-    expect(http.requests.map((r) => r.url)).toEqual([HOST]);
+    expect(probes(http).map((r) => r.url)).toEqual([HOST]);
     const input = wrapper.get<HTMLInputElement>('[data-testid="host-input"]');
     expect(input.element.value).toBe(HOST);
     expect(wrapper.get('[data-testid="host-overlay"]').text()).toBe('127.0.0.1:9200');
@@ -125,7 +128,7 @@ describe('ServerBar', () => {
   it('Save stores the credentials and reconnects even to the same host; Clear forgets them', async () => {
     const { wrapper, http, vault, connection } = mountBar({ initial: { last_host: HOST } });
     await flushPromises();
-    expect(http.requests).toHaveLength(1);
+    expect(probes(http)).toHaveLength(1);
     await wrapper.get('[data-testid="auth-toggle"]').trigger('click');
     await flushPromises();
     await wrapper.get('[data-testid="auth-username"]').setValue('admin');
@@ -133,16 +136,16 @@ describe('ServerBar', () => {
     await wrapper.get('[data-testid="auth-save"]').trigger('click');
     await flushPromises();
     expect(JSON.parse(vault.records.get(credentialRecordName(HOST))!)).toMatchObject({ username: 'admin', password: 'pw' });
-    expect(http.requests).toHaveLength(2);
-    expect(http.requests[1].headers).toEqual({ Authorization: `Basic ${btoa('admin:pw')}` });
+    expect(probes(http)).toHaveLength(2);
+    expect(probes(http)[1].headers).toEqual({ Authorization: `Basic ${btoa('admin:pw')}` });
 
     await wrapper.get('[data-testid="auth-clear"]').trigger('click');
     await flushPromises();
     expect(vault.records.size).toBe(0);
     expect(wrapper.find('[data-testid="auth-panel"]').exists()).toBe(false);
     expect(connection.$state).toMatchObject({ authType: 'none', authUsername: '', status: 'connected' });
-    expect(http.requests).toHaveLength(3);
-    expect(http.requests[2].headers).toEqual({});
+    expect(probes(http)).toHaveLength(3);
+    expect(probes(http)[2].headers).toEqual({});
   });
 
   it('shows why credentials were not saved when the credential store fails', async () => {

@@ -153,7 +153,7 @@ describe('ServerDropdown', () => {
     await open();
     await body.get('[data-testid="server-host-h3"]').trigger('click');
     await flushPromises();
-    expect(http.requests.map((r) => r.url)).toEqual(['http://127.0.0.1:9200']);
+    expect(http.requests.filter((r) => !r.url.endsWith('/_alias')).map((r) => r.url)).toEqual(['http://127.0.0.1:9200']);
     expect(connection.status).toBe('connected');
     expect(menu().exists()).toBe(false);
   });

@@ -23,7 +23,8 @@ function setup(handler: Handler = () => jsonResponse(200, root('2.19.6')), initi
   setupStoreTest(createMemoryPlatformContext({ http, storage, credentials: vault }));
   const connection = useConnectionStore();
   const clusterData = useClusterDataStore();
-  const loadIndexes = vi.spyOn(clusterData, 'loadIndexes');
+  // The catalog load has tests of its own; here only the call matters.
+  const loadIndexes = vi.spyOn(clusterData, 'loadIndexes').mockResolvedValue();
   const reset = vi.spyOn(clusterData, 'reset');
   return { http, storage, vault, connection, loadIndexes, reset };
 }

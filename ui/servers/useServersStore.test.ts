@@ -150,7 +150,7 @@ describe('servers store', () => {
 
     await vault.write(credentialRecordName('http://127.0.0.1:9200'), JSON.stringify({ authType: 'apiKey', apiKeyId: 'id', apiKey: 'k' }));
     await servers.selectHost(servers.list[2]);
-    expect(http.requests[1]).toMatchObject({ url: 'http://127.0.0.1:9200', headers: { Authorization: `ApiKey ${btoa('id:k')}` } });
+    expect(http.requests.filter((r) => !r.url.endsWith('/_alias'))[1]).toMatchObject({ url: 'http://127.0.0.1:9200', headers: { Authorization: `ApiKey ${btoa('id:k')}` } });
     expect(servers.currentAlias).toBe('EU / N');
   });
 });

@@ -1,0 +1,211 @@
+// The constructor's search round trip in the running application: Search pressed → results
+// painted, for 10 and 1000 hits, shown as cards and as a table, against curl sending the same
+// request in the same run. The peer is a loopback server answering like a cluster (the reply is
+// made once per size, so the cluster's own time is not part of either side). Also, in the same
+// page, the pieces: the body built, the same request through the interface's HTTP transport
+// alone (bridge and decoding), and JSON parsing of the reply; what is left is rendering.
+// Prints times and ratios; never passes or fails.
+//   cd e2e && node --import tsx ../bench/ui-app/constructor-search.ts [--runs N]
+import { execFile } from 'node:child_process';
+import http from 'node:http';
+import type { AddressInfo } from 'node:net';
+import { fmt, injectUiModule, median, numberOption, pairedRatio, ratio, runInPage, withBenchApp } from '../lib/benchTools.js';
+import { waitFor, type Browser } from '../../e2e/lib/index.js';
+
+const RUNS = Math.round(numberOption('--runs', 7));
+const SIZES = [10, 1000];
+const VIEWS = ['hits', 'table'] as const;
+
+function searchReply(hits: number): string {
+  const list = Array.from({ length: hits }, (_, i) => ({
+    _index: 'bench',
+    _id: `doc-${i}`,
+    _score: 1 + (i % 10) / 10,
+    _source: {
+      name: `Product ${i}`,
+      description: `A plain item, number ${i}, with a "quoted" word`,
+      price: i * 1.25,
+      stock: i % 23,
+      in_stock: i % 23 !== 0,
+      created: new Date(Date.UTC(2024, 0, 1) + i * 3600000).toISOString(),
+      tags: ['a', 'b', String(i % 7)],
+      address: { city: ['Lisboa', 'Zürich', 'Osaka'][i % 3], zip: String(10000 + i) },
+      variants: [
+        { color: 'red', size: 'M' },
+        { color: 'blue', size: 'L' },
+      ],
+    },
+  }));
+  return JSON.stringify({ took: 2, timed_out: false, hits: { total: { value: 5000, relation: 'eq' }, max_score: 2, hits: list } });
+}
+
+const MAPPING = {
+  bench: {
+    mappings: {
+      properties: {
+        name: { type: 'text' },
+        price: { type: 'double' },
+        in_stock: { type: 'boolean' },
+        variants: { type: 'nested', properties: { color: { type: 'keyword' }, size: { type: 'keyword' } } },
+      },
+    },
+  },
+};
+
+function startPeer(): Promise<{ url: string; close: () => void }> {
+  const replies = new Map(SIZES.map((n) => [n, searchReply(n)]));
+  const server = http.createServer((req, res) => {
+    const chunks: Buffer[] = [];
+    req.on('data', (c: Buffer) => chunks.push(c));
+    req.on('end', () => {
+      const send = (text: string) => {
+        res.writeHead(200, { 'content-type': 'application/json' });
+        res.end(text);
+      };
+      if (req.url === '/') return send(JSON.stringify({ cluster_name: 'bench', version: { number: '2.19.6', distribution: 'opensearch' } }));
+      if (req.url === '/_alias') return send(JSON.stringify({ bench: { aliases: {} } }));
+      if (req.url === '/bench/_mapping') return send(JSON.stringify(MAPPING));
+      const size = Number(JSON.parse(Buffer.concat(chunks).toString('utf8') || '{}').size);
+      send(replies.get(size) ?? searchReply(size));
+    });
+  });
+  return new Promise((resolve) =>
+    server.listen(0, '127.0.0.1', () => resolve({ url: `http://127.0.0.1:${(server.address() as AddressInfo).port}`, close: () => server.close() })),
+  );
+}
+
+const PAGE_HELPERS = `
+  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+  const painted = () => new Promise((resolve) => requestAnimationFrame(() => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => resolve(performance.now());
+    channel.port2.postMessage(0);
+  }));
+  const settle = async () => { await painted(); await sleep(200); await painted(); };`;
+
+// Search pressed → the frame with the results painted (the button was seen busy, is free again,
+// and the results title is there).
+const ROUND_TRIP = `
+  const [view] = args;
+  const button = document.getElementById('btn-search');
+  await settle();
+  let seenBusy = false;
+  const done = new Promise((resolve) => {
+    const observer = new MutationObserver(() => {
+      if (button.disabled) seenBusy = true;
+      if (seenBusy && !button.disabled && document.querySelector('.results-viewer__title')) {
+        observer.disconnect();
+        painted().then(resolve);
+      }
+    });
+    observer.observe(document.getElementById('queryForm'), { subtree: true, childList: true, attributes: true, characterData: true });
+  });
+  const started = performance.now();
+  button.click();
+  const ended = await done;
+  const shown = view === 'table' ? document.querySelectorAll('.hits-table tbody tr').length : document.querySelectorAll('.hits-grid__card').length;
+  return { ms: ended - started, shown };`;
+
+// The same request through the interface's transport alone, then parsing its text, then the body.
+const PIECES = `
+  const [url, body] = args;
+  const probe = window.__ztProbe;
+  await settle();
+  let started = performance.now();
+  const reply = await probe.transport.request({ url, method: 'POST', headers: { 'Content-Type': 'application/json' }, body });
+  const transportMs = performance.now() - started;
+  started = performance.now();
+  JSON.parse(reply.rawText);
+  const parseMs = performance.now() - started;
+  const row = (field, value, nestedPath = '') => ({ ...probe.createDefaultFilterRow(), field, value, nestedPath });
+  const query = { index: 'bench', size: 10, page: 1, sourceFields: [], parts: [row('name', 'x'), row('variants.color', 'red', 'variants'), row('in_stock', 'true')] };
+  started = performance.now();
+  for (let i = 0; i < 1000; i++) JSON.stringify(probe.buildSearchBody(query));
+  const bodyMs = (performance.now() - started) / 1000;
+  return { transportMs, parseMs, bodyMs, bytes: reply.rawText.length };`;
+
+function curlOnce(url: string, body: string): Promise<{ wallMs: number; curlMs: number }> {
+  const started = performance.now();
+  return new Promise((resolve, reject) =>
+    execFile('curl', ['-sS', '-o', '/dev/null', '-w', '%{time_total}', '-X', 'POST', url, '-H', 'Content-Type: application/json', '--data', body], (error, stdout) => {
+      if (error) return reject(error);
+      resolve({ wallMs: performance.now() - started, curlMs: Number(stdout) * 1000 });
+    }),
+  );
+}
+
+async function setSize(browser: Browser, size: number) {
+  await browser.execute(`const i = document.getElementById('size-input'); i.value = arguments[0]; i.dispatchEvent(new Event('input', { bubbles: true }));`, String(size));
+}
+
+async function main() {
+  const peer = await startPeer();
+  try {
+    await withBenchApp(async ({ browser }) => {
+      await browser.execute(`
+        const input = document.querySelector('[data-testid="host-input"]');
+        input.value = arguments[0];
+        input.dispatchEvent(new Event('input', { bubbles: true }));
+        input.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));`, peer.url);
+      await browser.$('[data-testid="connect-button"]').click();
+      await browser.$('.index-picker__pick[data-name="bench"]').waitForExist({ timeout: 20000 });
+      await browser.$('.index-picker__pick[data-name="bench"]').click();
+      await browser.$('#btn-search').waitForExist({ timeout: 10000 });
+      await injectUiModule(browser, '../bench/ui-app/constructorSearchProbe.ts', '__ztProbe');
+      const inPage = <T>(body: string, ...values: unknown[]) => runInPage<T>(browser, PAGE_HELPERS, body, values, 120000, 100);
+
+      for (const size of SIZES) {
+        await setSize(browser, size);
+        const url = `${peer.url}/bench/_search`;
+        const body = JSON.stringify({ query: { match_all: {} }, size, from: 0 });
+        const app: Record<string, number[]> = { hits: [], table: [] };
+        const curl: number[] = [];
+        const curlWall: number[] = [];
+        const transport: number[] = [];
+        const parse: number[] = [];
+        const build: number[] = [];
+        let bytes = 0;
+        for (let round = 0; round <= RUNS; round++) {
+          const line: string[] = [];
+          for (const view of VIEWS) {
+            // The view shown is the one last chosen; choosing it needs a reply on screen.
+            await inPage(`document.querySelector('.results-viewer__view[data-view="${view}"]')?.click(); await settle();`);
+            const r = await inPage<{ ms: number; shown: number }>(ROUND_TRIP, view);
+            if (r.shown !== size && round > 0) throw new Error(`${view}: ${r.shown} of ${size} hits shown`);
+            line.push(`${view} ${fmt(r.ms)} ms`);
+            if (round > 0) app[view].push(r.ms);
+          }
+          const c = await curlOnce(url, body);
+          const p = await inPage<{ transportMs: number; parseMs: number; bodyMs: number; bytes: number }>(PIECES, url, body);
+          bytes = p.bytes;
+          process.stderr.write(`  ${size} hits ${round === 0 ? 'warm-up' : `round ${round}/${RUNS}`}: ${line.join(', ')}, curl ${fmt(c.curlMs, 1)} ms (with start ${fmt(c.wallMs, 1)} ms), transport ${fmt(p.transportMs, 1)} ms, parse ${fmt(p.parseMs, 1)} ms\n`);
+          if (round === 0) continue;
+          curl.push(c.curlMs);
+          curlWall.push(c.wallMs);
+          transport.push(p.transportMs);
+          parse.push(p.parseMs);
+          build.push(p.bodyMs);
+        }
+        console.log(`constructor search, ${size} hits (${fmt(bytes / 1024)} KiB reply), median of ${RUNS}:`);
+        for (const view of VIEWS) {
+          console.log(`  Search → ${view === 'hits' ? 'cards' : 'table'} painted   ${fmt(median(app[view]), 1)} ms   vs curl ${ratio(median(app[view]), median(curl))} (per round ${pairedRatio(app[view], curl)}), vs curl with its start ${ratio(median(app[view]), median(curlWall))}`);
+        }
+        console.log(`  curl time_total ${fmt(median(curl), 1)} ms, curl started and ended ${fmt(median(curlWall), 1)} ms`);
+        console.log(`  pieces: body built ${fmt(median(build) * 1000, 1)} µs, transport with decoding and parsing ${fmt(median(transport), 1)} ms (of which JSON.parse ${fmt(median(parse), 1)} ms)`);
+        for (const view of VIEWS) {
+          console.log(`  rest (store, Vue update, layout, paint) for ${view === 'hits' ? 'cards' : 'table'}: ${fmt(median(app[view]) - median(transport), 1)} ms`);
+        }
+      }
+    });
+  } finally {
+    peer.close();
+  }
+}
+
+main().then(
+  () => process.exit(0),
+  (e) => {
+    console.error(e instanceof Error ? e.stack ?? e.message : e);
+    process.exit(1);
+  },
+);

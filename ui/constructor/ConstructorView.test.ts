@@ -1,0 +1,252 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { enableAutoUnmount, flushPromises, type VueWrapper } from '@vue/test-utils';
+import { createMemoryHttp, createMemoryPlatformContext, jsonResponse } from '../platform/memoryPlatform';
+import type { HttpRequest, HttpResponse } from '../platform/types';
+import { mountWithApp } from '../test/mountWithApp';
+import { useConnectionStore } from '../servers/useConnectionStore';
+import ConstructorView from './ConstructorView.vue';
+import { useClusterDataStore } from './useClusterDataStore';
+import { useConstructorStore } from './useConstructorStore';
+import { createPinia, setActivePinia } from 'pinia';
+import { registerPlatformContext } from '../platform/platformContext';
+
+const HOST = 'http://127.0.0.1:9200';
+const catalog = { products: { aliases: { catalog: {}, 'shop-products': {} } }, customers: { aliases: {} }, orders: { aliases: {} } };
+const manyFields = Object.fromEntries(Array.from({ length: 40 }, (_, i) => [`f${String(i).padStart(2, '0')}`, { type: 'keyword' }]));
+const mapping = {
+  products: {
+    mappings: {
+      properties: {
+        name: { type: 'text' },
+        in_stock: { type: 'boolean' },
+        variants: { type: 'nested', properties: { color: { type: 'keyword' } } },
+        ...manyFields,
+      },
+    },
+  },
+};
+
+type Handler = (req: HttpRequest) => HttpResponse | Promise<HttpResponse>;
+const defaultHandler: Handler = (req) => {
+  if (req.url.endsWith('/_alias')) return jsonResponse(200, catalog);
+  if (req.url.endsWith('/_mapping')) return jsonResponse(200, mapping);
+  return jsonResponse(200, { hits: { total: { value: 1 }, hits: [{ _id: 'p1', _source: { name: 'x' } }] } });
+};
+
+enableAutoUnmount(afterEach);
+afterEach(() => {
+  document.body.innerHTML = '';
+  vi.restoreAllMocks();
+});
+
+async function mountView(options: { handler?: Handler; host?: string; confirm?: boolean } = {}) {
+  const http = createMemoryHttp(options.handler ?? defaultHandler);
+  const platform = createMemoryPlatformContext({ http, platform: { confirm: async () => options.confirm ?? true } });
+  registerPlatformContext(platform);
+  const pinia = createPinia();
+  setActivePinia(pinia);
+  const connection = useConnectionStore();
+  connection.host = options.host ?? HOST;
+  connection.status = 'connected';
+  const { wrapper } = mountWithApp(ConstructorView, { platform, pinia, attach: true });
+  await flushPromises();
+  return { wrapper: wrapper as VueWrapper, http, store: useConstructorStore(), clusterData: useClusterDataStore(), connection };
+}
+
+const indexInput = (w: VueWrapper) => w.get<HTMLInputElement>('#index-input');
+const status = (w: VueWrapper) => w.find('[data-testid="index-status"]');
+const listShown = (w: VueWrapper) => w.find('[data-testid="index-list"]').exists();
+const rowInputs = (w: VueWrapper, selector: string) => w.findAll<HTMLInputElement>(`.filter-row ${selector} input`);
+
+async function chooseIndex(w: VueWrapper, name: string) {
+  await indexInput(w).trigger('focus');
+  await w.get(`.index-picker__pick[data-name="${name}"]`).trigger('mousedown');
+  await flushPromises();
+}
+
+describe('ConstructorView index picker', () => {
+  it('asks for a host first and loads the catalog when shown with a host', async () => {
+    const { wrapper, http } = await mountView({ host: '' });
+    expect(status(wrapper).text()).toBe('Enter a cluster URL in the bar above, then click Connect.');
+    expect(http.requests).toHaveLength(0);
+
+    const connected = await mountView();
+    expect(connected.http.requests.map((r) => r.url)).toEqual([`${HOST}/_alias`]);
+    expect(status(connected.wrapper).exists()).toBe(false);
+    expect(listShown(connected.wrapper)).toBe(true);
+  });
+
+  it('shows the catalog error detail instead of the index row', async () => {
+    const { wrapper } = await mountView({ handler: () => jsonResponse(403, { error: 'forbidden' }) });
+    expect(status(wrapper).text()).toBe('HTTP 403');
+    expect(wrapper.find('#index-input').exists()).toBe(false);
+  });
+
+  it('filters the list while typing, keeps it while focused, and hides it after a pick though the input keeps focus', async () => {
+    const { wrapper, store } = await mountView();
+    await indexInput(wrapper).trigger('focus');
+    await indexInput(wrapper).setValue('cat');
+    // The alias is kept for its name without its index, whose name does not match.
+    expect(wrapper.findAll('.index-picker__pick').map((a) => a.text())).toEqual(['catalog']);
+    await wrapper.get('[data-mode="indexList"]').trigger('click');
+    expect(wrapper.findAll('.index-picker__pick').map((a) => a.text())).toEqual(['products', 'catalog']);
+    const press = await wrapper.get('.index-picker__pick[data-name="catalog"]').trigger('mousedown');
+    expect(press).toBeUndefined();
+    await flushPromises();
+    expect(store.query.index).toBe('catalog');
+    expect(listShown(wrapper)).toBe(false);
+    await indexInput(wrapper).setValue('catalo');
+    expect(listShown(wrapper)).toBe(true);
+    await indexInput(wrapper).trigger('blur');
+    expect(listShown(wrapper)).toBe(true);
+    await indexInput(wrapper).setValue('catalog');
+    expect(listShown(wrapper)).toBe(false);
+  });
+
+  it('says the cluster has no indexes and clears an entered index', async () => {
+    const { wrapper, store, clusterData } = await mountView();
+    await chooseIndex(wrapper, 'products');
+    store.addFilter();
+    const respond = vi.spyOn(useConnectionStore().authenticatedHttp, 'request');
+    respond.mockResolvedValue(jsonResponse(200, {}));
+    clusterData.reset();
+    await clusterData.loadIndexes();
+    await flushPromises();
+    expect(store.query).toMatchObject({ index: '', parts: [] });
+    expect(status(wrapper).text()).toBe('Elasticsearch has no indexes.');
+  });
+
+  it('shows "No results" right after choosing an index, before any search', async () => {
+    const { wrapper } = await mountView();
+    await chooseIndex(wrapper, 'products');
+    expect(wrapper.find('.results-viewer__empty').text()).toBe('No results');
+  });
+});
+
+describe('ConstructorView filters and fields', () => {
+  it('offers at most 30 row hints, picks with the keys and marks unknown fields', async () => {
+    const { wrapper, store } = await mountView();
+    await chooseIndex(wrapper, 'products');
+    await wrapper.get('.query-filters__add').trigger('click');
+    const field = rowInputs(wrapper, '.filter-row__field')[0];
+    await field.trigger('focus');
+    expect(wrapper.findAll('.filter-row .field-hints__item')).toHaveLength(30);
+    await field.setValue('variants');
+    await field.trigger('keyup', { key: 'ArrowDown' });
+    await field.trigger('keyup', { key: 'Enter' });
+    expect(store.query.parts[0]).toMatchObject({ field: 'variants.color', nestedPath: 'variants' });
+    expect(wrapper.find('.filter-row .field-hints').exists()).toBe(false);
+    expect(wrapper.get('.filter-row__nested').text()).toBe('nested: variants');
+    await field.setValue('nope');
+    expect(field.classes()).toContain('is-wrong-field');
+    expect(wrapper.find('.filter-row__nested').exists()).toBe(false);
+  });
+
+  it('shows a boolean chooser for boolean fields except with terms, and range bounds for range', async () => {
+    const { wrapper, store } = await mountView();
+    await chooseIndex(wrapper, 'products');
+    await wrapper.get('.query-filters__add').trigger('click');
+    await rowInputs(wrapper, '.filter-row__field')[0].setValue('in_stock');
+    expect(wrapper.find('.filter-row__boolean').exists()).toBe(true);
+    await wrapper.get('.filter-row__boolean').setValue('true');
+    expect(store.query.parts[0].value).toBe('true');
+    await wrapper.get('.filter-row__filter-type').setValue('terms');
+    expect(wrapper.find('.filter-row__boolean').exists()).toBe(false);
+    expect(rowInputs(wrapper, '.filter-row__value')[0].attributes('placeholder')).toBe('value1, value2, …');
+    await wrapper.get('.filter-row__filter-type').setValue('range');
+    expect(wrapper.findAll('.filter-row__range-op')).toHaveLength(2);
+  });
+
+  it('field picker: Enter adds and stays open, Enter on nothing closes, editing onto a chosen name removes the chip', async () => {
+    const { wrapper, store, clusterData } = await mountView();
+    await chooseIndex(wrapper, 'products');
+    await wrapper.get('.source-fields__all').trigger('click');
+    const input = () => wrapper.get<HTMLInputElement>('.source-fields__input input');
+    await input().setValue('name');
+    await input().trigger('keyup', { key: 'Enter' });
+    await input().setValue('custom.field');
+    expect(input().classes()).toContain('is-wrong-field');
+    await input().trigger('keyup', { key: 'Enter' });
+    expect(store.query.sourceFields).toEqual(['name', 'custom.field']);
+    await input().setValue('qqqq');
+    await input().trigger('keyup', { key: 'Escape' });
+    expect(wrapper.find('.source-fields__input').exists()).toBe(false);
+    await wrapper.findAll('.source-fields__chip-name')[1].trigger('click');
+    expect(input().element.value).toBe('custom.field');
+    await input().setValue('name');
+    await input().trigger('keyup', { key: 'Enter' });
+    expect(store.query.sourceFields).toEqual(['name']);
+
+    clusterData.clearMapping();
+    await wrapper.get('.source-fields__add').trigger('click');
+    await input().trigger('keyup', { key: 'Enter' });
+    expect(wrapper.find('.source-fields__input').exists()).toBe(false);
+    expect(store.query.sourceFields).toEqual(['name']);
+  });
+});
+
+describe('ConstructorView with a large field list', () => {
+  it('puts the picker\'s hints on the page a hundred at a time, more as it scrolls or the keys reach the end', async () => {
+    const wide = { products: { mappings: { properties: Object.fromEntries(Array.from({ length: 250 }, (_, i) => [`w${i}`, { type: 'long' }])) } } };
+    const { wrapper } = await mountView({ handler: (req) => (req.url.endsWith('/_mapping') ? jsonResponse(200, wide) : defaultHandler(req)) });
+    await chooseIndex(wrapper, 'products');
+    await wrapper.get('.source-fields__all').trigger('click');
+    const items = () => wrapper.findAll('.source-fields .field-hints__item');
+    expect(items()).toHaveLength(100);
+    const input = wrapper.get('.source-fields__input input');
+    for (let i = 0; i < 99; i++) await input.trigger('keyup', { key: 'ArrowDown' });
+    expect(items()).toHaveLength(199);
+    expect(items()[99].classes()).toContain('is-highlighted');
+    const list = wrapper.get('.source-fields .field-hints').element as HTMLElement;
+    Object.defineProperties(list, { scrollHeight: { value: 4000, configurable: true }, clientHeight: { value: 300, configurable: true } });
+    list.scrollTop = 3700;
+    await wrapper.get('.source-fields .field-hints').trigger('scroll');
+    expect(items()).toHaveLength(250);
+    await input.setValue('w24');
+    expect(items().map((li) => li.find('.field-hints__name').text())).toEqual(['w24', ...Array.from({ length: 10 }, (_, i) => `w24${i}`)]);
+  });
+});
+
+describe('ConstructorView toolbar', () => {
+  it('">" before any search moves to page 2 and searches; the preview shows and copies the command', async () => {
+    const { wrapper, store, http } = await mountView();
+    await chooseIndex(wrapper, 'products');
+    await wrapper.get('.search-toolbar__next').trigger('click');
+    await flushPromises();
+    expect(store.query.page).toBe(2);
+    expect(JSON.parse(http.requests.at(-1)!.body!)).toMatchObject({ from: 10 });
+    expect(wrapper.get('.search-toolbar__pages').text()).toBe('of 1');
+
+    const writeText = vi.fn(async () => {});
+    Object.defineProperty(navigator, 'clipboard', { value: { writeText }, configurable: true });
+    await wrapper.get('.search-toolbar__toggle-preview').trigger('click');
+    expect(wrapper.get('[data-testid="query-preview"]').text()).toContain(`curl -sS -X POST "${HOST}/products/_search"`);
+    await wrapper.get('.search-toolbar__copy').trigger('click');
+    await flushPromises();
+    expect(writeText).toHaveBeenCalledWith(store.queryPreviewCurl);
+    expect(wrapper.get('.search-toolbar__copy').text()).toBe('Copied');
+  });
+
+  it('keeps "Copy" when the clipboard refuses', async () => {
+    const { wrapper } = await mountView();
+    await chooseIndex(wrapper, 'products');
+    Object.defineProperty(navigator, 'clipboard', { value: { writeText: vi.fn(async () => Promise.reject(new Error('denied'))) }, configurable: true });
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    await wrapper.get('.search-toolbar__toggle-preview').trigger('click');
+    await wrapper.get('.search-toolbar__copy').trigger('click');
+    await flushPromises();
+    expect(wrapper.get('.search-toolbar__copy').text()).toBe('Copy');
+  });
+
+  it('shows a rejected search as the pretty error detail and keeps the form', async () => {
+    const { wrapper, store } = await mountView({
+      handler: (req) => (req.url.endsWith('_search') ? jsonResponse(400, { error: { type: 'x' }, status: 400 }) : defaultHandler(req)),
+    });
+    await chooseIndex(wrapper, 'products');
+    await wrapper.get('.query-filters__add').trigger('click');
+    await wrapper.get('#btn-search').trigger('click');
+    await flushPromises();
+    expect(wrapper.get('.results-viewer__error').text()).toBe('{\n  "error": {\n    "type": "x"\n  },\n  "status": 400\n}');
+    expect(store.query.parts).toHaveLength(1);
+  });
+});

@@ -1,0 +1,76 @@
+// The query the constructor composes: its records and their defaults.
+
+export const boolClauses = ['must', 'filter', 'must_not', 'should'] as const;
+export const filterTypes = ['match', 'match_phrase', 'term', 'terms', 'prefix', 'range', 'regexp', 'text', 'query_string', 'wildcard'] as const;
+
+export interface FilterRow {
+  /** Mapping type the row applies to, on clusters with mapping types. */
+  type?: string;
+  field: string;
+  /** Path of the nested field enclosing `field`; set from the mapping, never typed. */
+  nestedPath: string;
+  globalType: string;
+  filterType: string;
+  value: string;
+  rangeFrom: string;
+  valueFrom: string;
+  rangeTo: string;
+  valueTo: string;
+}
+
+export interface ConstructorQuery {
+  index: string;
+  size: number;
+  page: number;
+  parts: FilterRow[];
+  sourceFields: string[];
+}
+
+export function createDefaultFilterRow(): FilterRow {
+  return {
+    type: undefined,
+    field: '',
+    nestedPath: '',
+    globalType: 'must',
+    filterType: 'match',
+    value: '',
+    rangeFrom: 'gte',
+    valueFrom: '',
+    rangeTo: 'lte',
+    valueTo: '',
+  };
+}
+
+export function createDefaultQuery(): ConstructorQuery {
+  return { index: '', size: 10, page: 1, parts: [], sourceFields: [] };
+}
+
+/** Trimmed, without empty entries and later repeats, in order; a missing list gives an empty one. */
+export function normalizeSourceFields(list: readonly unknown[] | null | undefined): string[] {
+  const seen = new Set<string>();
+  const result: string[] = [];
+  for (const entry of Array.isArray(list) ? list : []) {
+    if (typeof entry !== 'string') continue;
+    const name = entry.trim();
+    if (!name || seen.has(name)) continue;
+    seen.add(name);
+    result.push(name);
+  }
+  return result;
+}
+
+const ROW_TEXT_MEMBERS = ['field', 'nestedPath', 'globalType', 'filterType', 'value', 'rangeFrom', 'valueFrom', 'rangeTo', 'valueTo'] as const;
+
+/**
+ * A row laid over the defaults with its members in their defined order: a member that is not text
+ * gets its default, a type that is not text is left out. Null when the value is not an object.
+ */
+export function readFilterRow(value: unknown): FilterRow | null {
+  if (typeof value !== 'object' || value === null || Array.isArray(value)) return null;
+  const source = value as Record<string, unknown>;
+  const defaults = createDefaultFilterRow();
+  const row = {} as FilterRow;
+  if (typeof source.type === 'string') row.type = source.type;
+  for (const key of ROW_TEXT_MEMBERS) row[key] = typeof source[key] === 'string' ? (source[key] as string) : defaults[key];
+  return row;
+}

@@ -1,0 +1,394 @@
+import { defineStore, getActivePinia, skipHydrate } from 'pinia';
+import { computed, ref, shallowRef, watch } from 'vue';
+import { getPlatformContext } from '../platform/platformContext';
+import { STORAGE_KEYS } from '../platform/storageKeys';
+import { errorMessageOf } from '../servers/clusterConnection';
+import { joinHostPath } from '../servers/hostText';
+import { useConnectionStore } from '../servers/useConnectionStore';
+import { addHistoryEntry, type ConstructorHistoryEntry } from '../history/queryHistory';
+import { catalogHasName, filterAliasGroups, filterIndexEntries, isRecord } from './indexCatalog';
+import { resolveNestedPaths } from './fieldMappings';
+import { buildCurlCommand, buildSearchBody, buildSearchPath, hitsTotalOf, prettyJsonText } from './queryBuilders';
+import {
+  createDefaultFilterRow,
+  createDefaultQuery,
+  normalizeSourceFields,
+  readFilterRow,
+  type ConstructorQuery,
+  type FilterRow,
+} from './queryModel';
+import { useClusterDataStore } from './useClusterDataStore';
+
+export type IndexesShowMode = 'groupByAlias' | 'indexList';
+
+export const INVALID_SEARCH_REPLY = 'Invalid cluster response';
+
+/** The stored preferred card column count: 2 or 3 (also as the leading integer of a text), else 1. */
+export function readResultsColumns(value: unknown): number {
+  const n = typeof value === 'number' ? value : typeof value === 'string' ? Number.parseInt(value, 10) : NaN;
+  return n === 2 || n === 3 ? n : 1;
+}
+
+/** Page count of a total at a page size; 0 when there is no total or the size gives no pages. */
+export function pageCount(total: number | null, size: number): number {
+  if (!total || !(size > 0)) return 0;
+  return Math.ceil(total / size);
+}
+
+const STORE_ID = 'constructor';
+
+/** The query the constructor composes, its search and results, and view state that outlives the view. */
+const defineConstructorStore = defineStore(STORE_ID, () => {
+  const clusterData = useClusterDataStore();
+  const connection = useConnectionStore();
+
+  const query = skipHydrate(ref<ConstructorQuery>(createDefaultQuery()));
+  const indexesShowMode = skipHydrate(ref<IndexesShowMode>('groupByAlias'));
+  const resultsColumns = skipHydrate(ref(1));
+  const showIndexVariants = skipHydrate(ref(false));
+  const showQueryPreview = skipHydrate(ref(false));
+  const searching = skipHydrate(ref(false));
+  // Replies can be large: kept as they came, without deep reactivity.
+  const searchHits = skipHydrate(shallowRef<unknown[]>([]));
+  const resultData = skipHydrate(shallowRef<unknown>(undefined));
+  const resultsTotal = skipHydrate(ref<number | null>(null));
+  const resultsTime = skipHydrate(ref<string | null>(null));
+  const resultErrorKey = skipHydrate(ref<string | null>(null));
+  const resultErrorDetail = skipHydrate(ref<string | null>(null));
+  const collapsedResults = skipHydrate(ref<Record<number, boolean>>({}));
+
+  // Searches may overlap (the page controls stay active): a reply is shown only while no newer
+  // search, clearing or restore has happened since its search started.
+  let resultsEpoch = 0;
+  let searchingOwner = 0;
+
+  const indexSelected = computed(() => query.value.index.trim() !== '');
+  const indexExists = computed(() => catalogHasName(clusterData.catalog, query.value.index));
+  const canShowIndexes = computed(() => showIndexVariants.value || !indexExists.value);
+  const totalPages = computed(() => pageCount(resultsTotal.value, query.value.size));
+  const filteredIndexes = computed(() => filterIndexEntries(clusterData.indexes, query.value.index));
+  const filteredAliases = computed(() => filterAliasGroups(clusterData.aliases, query.value.index));
+  const queryPreviewCurl = computed(() => {
+    const parts = query.value.parts.map((row) => ({ ...row }));
+    resolveNestedPaths(parts, fieldsOfCurrentIndex());
+    return buildCurlCommand(connection.host, { ...query.value, parts });
+  });
+
+  /** The field list when it belongs to the index in the form; rows keep their paths otherwise. */
+  function fieldsOfCurrentIndex() {
+    const index = query.value.index.trim();
+    return clusterData.loadedMappingFor === index ? clusterData.fieldsMap : [];
+  }
+
+  function resetPage() {
+    query.value.page = 1;
+  }
+
+  function loadMappingIfKnown(): Promise<void> {
+    const index = query.value.index.trim();
+    if (index && catalogHasName(clusterData.catalog, index)) return clusterData.loadMapping(index);
+    return Promise.resolve();
+  }
+
+  watch(
+    () => query.value.index,
+    (index) => {
+      resetPage();
+      if (!index.trim()) clusterData.clearMapping();
+      else void loadMappingIfKnown();
+    },
+    { flush: 'sync' },
+  );
+  // A new catalog (after connecting, maybe to another cluster) brings the field list back.
+  watch(() => clusterData.catalog, () => void loadMappingIfKnown());
+  // Nested-path badges follow the field list as soon as it arrives.
+  watch(
+    () => clusterData.fieldsMap,
+    () => resolveNestedPaths(query.value.parts, fieldsOfCurrentIndex()),
+  );
+
+  function getQuery(): ConstructorQuery {
+    return query.value;
+  }
+
+  function setIndex(name: string) {
+    query.value.index = name;
+    resetPage();
+    showIndexVariants.value = false;
+    void clusterData.loadMapping(name);
+  }
+
+  function clearResults() {
+    resultsEpoch += 1;
+    clearResultValues();
+    resultErrorKey.value = null;
+    resultErrorDetail.value = null;
+    collapsedResults.value = {};
+    searching.value = false;
+  }
+
+  function clearResultValues() {
+    searchHits.value = [];
+    resultData.value = undefined;
+    resultsTotal.value = null;
+    resultsTime.value = null;
+  }
+
+  function clearIndex() {
+    query.value.index = '';
+    query.value.parts = [];
+    query.value.sourceFields = [];
+    resetPage();
+    showIndexVariants.value = true;
+    clearResults();
+    showQueryPreview.value = false;
+    clusterData.clearMapping();
+  }
+
+  function onIndexFocus() {
+    showIndexVariants.value = true;
+  }
+
+  function onIndexBlur() {
+    showIndexVariants.value = false;
+  }
+
+  function addFilter() {
+    const row = createDefaultFilterRow();
+    if (clusterData.indexTypes.length === 1) row.type = clusterData.indexTypes[0];
+    query.value.parts.push(row);
+    resetPage();
+  }
+
+  function removeFilter(position: number) {
+    if (position >= 0 && position < query.value.parts.length) query.value.parts.splice(position, 1);
+    resetPage();
+  }
+
+  function clearFilters() {
+    query.value.parts = [];
+    resetPage();
+  }
+
+  function onPartsChanged() {
+    resetPage();
+  }
+
+  function onPartTypeChange(row: FilterRow) {
+    resetPage();
+    if (row.field.trim()) void loadMappingIfKnown();
+  }
+
+  function addSourceField(name: string) {
+    const field = name.trim();
+    if (!field || query.value.sourceFields.includes(field)) return;
+    query.value.sourceFields.push(field);
+    resetPage();
+  }
+
+  function removeSourceField(position: number) {
+    const list = query.value.sourceFields;
+    if (list.length === 0) return;
+    if (position >= 0 && position < list.length) list.splice(position, 1);
+    resetPage();
+  }
+
+  function replaceSourceField(position: number, name: string) {
+    const field = name.trim();
+    const list = query.value.sourceFields;
+    if (!field || list.length === 0 || position < 0 || position >= list.length) return;
+    const other = list.findIndex((entry, i) => i !== position && entry === field);
+    if (other >= 0) list.splice(position, 1);
+    else list[position] = field;
+    resetPage();
+  }
+
+  function clearSourceFields() {
+    query.value.sourceFields = [];
+    resetPage();
+  }
+
+  function onSourceFieldsChanged() {
+    resetPage();
+  }
+
+  function historyEntryOf(q: ConstructorQuery): ConstructorHistoryEntry {
+    return {
+      type: 'constructor',
+      index: q.index,
+      size: q.size,
+      page: 1,
+      parts: q.parts.map((row) => readFilterRow(row)!),
+      sourceFields: normalizeSourceFields(q.sourceFields),
+    };
+  }
+
+  async function search(): Promise<void> {
+    if (connection.status !== 'connected') {
+      resultErrorKey.value = 'connection.notConnected';
+      resultErrorDetail.value = null;
+      return;
+    }
+    const path = buildSearchPath(query.value);
+    if (path === null) {
+      resultErrorKey.value = 'constructor.selectIndex';
+      resultErrorDetail.value = null;
+      return;
+    }
+    const epoch = ++resultsEpoch;
+    await loadMappingIfKnown();
+    if (epoch !== resultsEpoch) return;
+    resolveNestedPaths(query.value.parts, fieldsOfCurrentIndex());
+
+    searching.value = true;
+    searchingOwner = epoch;
+    resultErrorKey.value = null;
+    resultErrorDetail.value = null;
+    clearResultValues();
+    // What is sent and remembered is the form as it was when Search was pressed.
+    const host = connection.host;
+    const body = JSON.stringify(buildSearchBody(query.value));
+    const entry = historyEntryOf(query.value);
+    try {
+      const response = await connection.authenticatedHttp.request({
+        url: joinHostPath(host, path),
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json' },
+        body,
+      });
+      if (epoch !== resultsEpoch) return;
+      if (!response.ok) {
+        const errorText = response.rawText.trim() ? response.rawText : `HTTP ${response.status}`;
+        resultErrorDetail.value = prettyJsonText(errorText) || errorText;
+        return;
+      }
+      const reply = response.data;
+      if (!isRecord(reply)) throw new Error(INVALID_SEARCH_REPLY);
+      const hits = isRecord(reply.hits) ? reply.hits : {};
+      searchHits.value = Array.isArray(hits.hits) ? hits.hits : [];
+      resultData.value = reply;
+      resultsTotal.value = hitsTotalOf(hits.total);
+      resultsTime.value = new Date().toLocaleString();
+      collapsedResults.value = {};
+      await addHistoryEntry(getPlatformContext().storage, host, entry);
+    } catch (error) {
+      if (epoch !== resultsEpoch) return;
+      resultErrorKey.value = 'constructor.searchFailed';
+      resultErrorDetail.value = errorMessageOf(error);
+      clearResultValues();
+    } finally {
+      if (searchingOwner === epoch) searching.value = false;
+    }
+  }
+
+  async function changePage(delta: number): Promise<void> {
+    const target = query.value.page + delta;
+    if (target < 1) return;
+    if (resultsTotal.value && target > totalPages.value) return;
+    query.value.page = target;
+    await search();
+  }
+
+  function restoreFromHistory(entry: ConstructorHistoryEntry) {
+    query.value.size = entry.size;
+    query.value.page = entry.page;
+    query.value.parts = (Array.isArray(entry.parts) ? entry.parts : []).map(readFilterRow).filter((row): row is FilterRow => row !== null);
+    query.value.sourceFields = normalizeSourceFields(entry.sourceFields);
+    // Last, so that the index watcher resets the page when the index changes, as for any edit.
+    query.value.index = entry.index;
+    resultsEpoch += 1;
+    clearResultValues();
+    resultErrorKey.value = null;
+    resultErrorDetail.value = null;
+    collapsedResults.value = {};
+    showQueryPreview.value = false;
+  }
+
+  function toggleResultCollapsed(position: number) {
+    collapsedResults.value = { ...collapsedResults.value, [position]: !collapsedResults.value[position] };
+  }
+
+  function collapseAllResults() {
+    collapsedResults.value = Object.fromEntries(searchHits.value.map((_, i) => [i, true]));
+  }
+
+  function expandAllResults() {
+    collapsedResults.value = {};
+  }
+
+  async function loadResultsColumns(): Promise<void> {
+    try {
+      resultsColumns.value = readResultsColumns(await getPlatformContext().storage.get(STORAGE_KEYS.resultsColumns));
+    } catch (error) {
+      console.warn('[constructor] stored column count could not be read', error);
+      resultsColumns.value = 1;
+    }
+  }
+
+  async function setResultsColumns(n: number): Promise<void> {
+    resultsColumns.value = n;
+    try {
+      await getPlatformContext().storage.set(STORAGE_KEYS.resultsColumns, n);
+    } catch (error) {
+      console.warn('[constructor] column count could not be stored', error);
+    }
+  }
+
+  return {
+    query,
+    indexesShowMode,
+    resultsColumns,
+    showIndexVariants,
+    showQueryPreview,
+    searching,
+    searchHits,
+    resultData,
+    resultsTotal,
+    resultsTime,
+    resultErrorKey,
+    resultErrorDetail,
+    collapsedResults,
+    indexSelected,
+    indexExists,
+    canShowIndexes,
+    totalPages,
+    filteredIndexes,
+    filteredAliases,
+    queryPreviewCurl,
+    getQuery,
+    setIndex,
+    clearIndex,
+    clearResults,
+    onIndexFocus,
+    onIndexBlur,
+    addFilter,
+    removeFilter,
+    clearFilters,
+    onPartsChanged,
+    onPartTypeChange,
+    addSourceField,
+    removeSourceField,
+    replaceSourceField,
+    clearSourceFields,
+    onSourceFieldsChanged,
+    search,
+    changePage,
+    restoreFromHistory,
+    toggleResultCollapsed,
+    collapseAllResults,
+    expandAllResults,
+    loadResultsColumns,
+    setResultsColumns,
+  };
+});
+
+/**
+ * Pinia keeps each store's state under its id in a plain object, where "constructor" is
+ * inherited from Object: Pinia would take that for saved state to hydrate from and write the
+ * store's refs onto Object itself. An own, empty slot and refs that skip hydration avoid both.
+ */
+export function useConstructorStore(): ReturnType<typeof defineConstructorStore> {
+  const states = getActivePinia()?.state.value;
+  if (states && !Object.hasOwn(states, STORE_ID)) states[STORE_ID] = {};
+  return defineConstructorStore();
+}
