@@ -102,11 +102,11 @@ function bigJson(bytes: number): Buffer {
 // origin (zentavo://app/__bridge/body/<id>), or with via = 'message' as base64 httpReadBody replies.
 const THROUGH_BRIDGE = `
   const [url, via] = arguments;
-  const call = (op, args) => window.webkit.messageHandlers.zentavo.postMessage({ op, args });
+  const call = (op, args) => window.zentavoHost.postMessage({ op, args });
   const fromBase64 = (t) => Uint8Array.fromBase64 ? Uint8Array.fromBase64(t) : Uint8Array.from(atob(t), (c) => c.charCodeAt(0));
   const read = async (id) => via === 'message'
     ? fromBase64(await call('httpReadBody', { rid: id }))
-    : new Uint8Array(await (await fetch('/__bridge/body/' + id, { cache: 'no-store' })).arrayBuffer());
+    : new Uint8Array(await (await fetch('/__bridge/body/' + id, { cache: 'no-store', headers: { 'Zentavo-Body-Read': '1' } })).arrayBuffer());
   return (async () => {
     const started = performance.now();
     const rid = await call('httpFetch', { clientConfig: { method: 'GET', url, headers: [], data: null } });

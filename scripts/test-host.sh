@@ -48,5 +48,16 @@ PY
 read -r p f <<<"$counts"
 # A test that crashed writes no report: count the CTest failure instead.
 if [ "$ctest_status" -ne 0 ] && [ "$f" -eq 0 ]; then f=1; fi
+
+# Each fuzzing harness runs briefly from its committed corpus and counts as one test.
+fuzz_log=$(mktemp)
+scripts/fuzz-host.sh check 2>&1 | tee "$fuzz_log"
+fuzz_status=${PIPESTATUS[0]}
+fuzz_ok=$(grep -c '^fuzz .*: ok$' "$fuzz_log")
+fuzz_failed=$(grep -c '^fuzz .*: FAILED$' "$fuzz_log")
+if [ "$fuzz_status" -ne 0 ] && [ "$fuzz_failed" -eq 0 ]; then fuzz_failed=1; fi
+rm -f "$fuzz_log"
+p=$((p + fuzz_ok))
+f=$((f + fuzz_failed))
 echo "LAYER host: $p passed, $f failed"
 [ "$f" -eq 0 ]

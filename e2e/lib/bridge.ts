@@ -1,5 +1,6 @@
 // Calling the host's operations from the page, the way the interface does.
 import type { Browser } from './app.js';
+import { waitFor } from './processes.js';
 
 export type BridgeResult<T = unknown> = { ok: true; value: T } | { ok: false; error: string };
 
@@ -17,7 +18,7 @@ const toBase64 = (bytes) => {
   return btoa(s);
 };
 const errorText = (e) => (e && typeof e === 'object' && 'message' in e ? String(e.message) : String(e));
-const call = (op, args) => window.webkit.messageHandlers.zentavo.postMessage(args === undefined ? { op } : { op, args });
+const call = (op, args) => window.zentavoHost.postMessage(args === undefined ? { op } : { op, args });
 const settle = (promise) => promise.then((value) => ({ ok: true, value }), (e) => ({ ok: false, failure: errorText(e) }));
 `;
 
@@ -49,10 +50,43 @@ export async function callBridge<T = unknown>(browser: Browser, op: string, args
   return result as BridgeResult<T>;
 }
 
+/**
+ * Calls one host operation from a click on the page, the way a user's click does: some operations
+ * (openExternal) are refused unless the user is acting on the page.
+ */
+export async function callBridgeOnClick<T = unknown>(browser: Browser, op: string, args?: unknown): Promise<BridgeResult<T>> {
+  const id = `zt-e2e-click-${Math.random().toString(36).slice(2)}`;
+  await browser.execute(
+    `${PAGE_HELPERS}
+    const [id, op, args] = arguments;
+    const button = document.createElement('button');
+    button.id = id;
+    button.textContent = 'call';
+    button.style.cssText = 'position:fixed;left:0;top:0;width:120px;height:40px;z-index:2147483647';
+    // Results are kept apart from window's own names (window[id] would be the button itself).
+    window.__ztClickResults = window.__ztClickResults || {};
+    button.addEventListener('click', () => {
+      settle(call(op, args)).then((result) => { window.__ztClickResults[id] = result; });
+    }, { once: true });
+    document.body.appendChild(button);`,
+    id,
+    op,
+    encodeArg(args) ?? null,
+  );
+  await browser.$(`#${id}`).click();
+  const result = (await waitFor(
+    'the clicked call to settle',
+    async () => (await browser.execute(`return window.__ztClickResults[arguments[0]] ?? null`, id)) ?? undefined,
+    15000,
+  )) as PageResult;
+  await browser.execute(`document.getElementById(arguments[0])?.remove(); delete window.__ztClickResults[arguments[0]];`, id);
+  return fromPage(result) as BridgeResult<T>;
+}
+
 /** Sends a raw message (anything, not only {op, args}) to the bridge handler. */
 export async function postRawMessage(browser: Browser, message: unknown): Promise<BridgeResult> {
   const script = `${PAGE_HELPERS}
-    return settle(window.webkit.messageHandlers.zentavo.postMessage(arguments[0]));`;
+    return settle(window.zentavoHost.postMessage(arguments[0]));`;
   return fromPage((await browser.execute(script, encodeArg(message))) as PageResult);
 }
 
@@ -98,7 +132,7 @@ export type BridgeResponse =
 const EXCHANGE = `
 const readChunk = async (bodyId, via) => {
   if (via === 'message') return fromBase64(await call('httpReadBody', { rid: bodyId }));
-  const response = await fetch('/__bridge/body/' + bodyId, { cache: 'no-store' });
+  const response = await fetch('/__bridge/body/' + bodyId, { cache: 'no-store', headers: { 'Zentavo-Body-Read': '1' } });
   if (response.status !== 200) throw new Error(await response.text());
   return new Uint8Array(await response.arrayBuffer());
 };

@@ -105,16 +105,17 @@ async function typeFilter(browser: Browser, text: string): Promise<void> {
 
 /**
  * Puts a text into a side's paste area (as a paste does: one input event) and presses its button.
- * `{ build }` is a page expression that makes the text there (large texts do not travel).
+ * `{ build }` is a page expression that makes the text there (large texts do not travel); it is
+ * part of the script itself, since the page's content security policy forbids eval.
  */
 async function pasteInto(browser: Browser, side: Side, text: string | { build: string }): Promise<void> {
+  const value = typeof text === 'string' ? 'arguments[1]' : `(${text.build})`;
   await browser.execute(
     `const area = document.querySelector(arguments[0] + ' textarea');
-     area.value = arguments[1] === null ? eval(arguments[2]) : arguments[1];
+     area.value = ${value};
      area.dispatchEvent(new Event('input', { bubbles: true }));`,
     panel(side),
     typeof text === 'string' ? text : null,
-    typeof text === 'string' ? null : text.build,
   );
   await browser.$(`${panel(side)} .compare-view__set`).click();
 }

@@ -8,6 +8,7 @@ import zlib from 'node:zlib';
 import type http from 'node:http';
 import {
   callBridge,
+  callBridgeOnClick,
   freePort,
   httpManyThroughBridge,
   httpThroughBridge,
@@ -473,7 +474,7 @@ describe('host bridge', () => {
   describe('external opening', () => {
     test('https URLs go to the desktop default handler', async () => {
       const url = 'https://zentavo.example/en/?from=app&x=1';
-      const r = await callBridge(app.browser, 'openExternal', { path: url });
+      const r = await callBridgeOnClick(app.browser, 'openExternal', { path: url });
       assert.ok(r.ok, JSON.stringify(r));
       const opened = await waitFor('the handler to receive the URL', async () => {
         const list = await handler.opened();
@@ -485,7 +486,9 @@ describe('host bridge', () => {
     test('URLs outside the allowed patterns are refused and never reach a handler', async () => {
       const before = (await handler.opened()).length;
       for (const url of ['file:///etc/passwd', 'ftp://example.com/file', 'javascript:alert(1)', 'https://', 'https:///etc', 'zentavo://app/', ' https://example.com/', '']) {
-        assertFailedWithText(await callBridge(app.browser, 'openExternal', { path: url }), `openExternal(${JSON.stringify(url)})`);
+        const r = await callBridgeOnClick(app.browser, 'openExternal', { path: url });
+        assertFailedWithText(r, `openExternal(${JSON.stringify(url)})`);
+        assert.doesNotMatch(r.ok ? '' : r.error, /did not just act/, 'refused by its scope, not for want of a click');
       }
       await sleep(1000);
       assert.equal((await handler.opened()).length, before);

@@ -209,7 +209,7 @@ describe('installing an offered release', () => {
       const outcome = (await app.browser.execute(`
         const events = [];
         window.__zentavoChannel = (id, message) => { if (id === 77) events.push(message); };
-        const post = (op, args) => window.webkit.messageHandlers.zentavo.postMessage({ op, args });
+        const post = (op, args) => window.zentavoHost.postMessage({ op, args });
         return post('checkForUpdate', {})
           .then((info) => post('downloadAndInstallUpdate', { rid: info.rid, onEvent: 77 }))
           .then((value) => ({ value, events }), (error) => ({ error: String(error && error.message), events }));

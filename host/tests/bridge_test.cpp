@@ -21,7 +21,7 @@ class BridgeCalls : public ::testing::Test {
   void SetUp() override {
     downloads = std::filesystem::temp_directory_path() / ("zentavo-bridge-" + std::to_string(::getpid()));
     std::filesystem::create_directories(downloads);
-    bridge = std::make_unique<Bridge>(ScopeContext{[this] { return downloads.string(); }});
+    bridge = std::make_unique<Bridge>(ScopeContext{[this]() -> Outcome<std::string> { return downloads.string(); }});
     for (const auto& rule : operationTable()) {
       std::string op(rule.op);
       ASSERT_TRUE(bridge
@@ -35,9 +35,9 @@ class BridgeCalls : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(downloads); }
 
-  std::shared_ptr<RecordingReply> call(const Json& message, bool fromApp = true) {
+  std::shared_ptr<RecordingReply> call(const Json& message, bool fromApp = true, bool gesture = true) {
     auto reply = std::make_shared<RecordingReply>();
-    bridge->dispatch(message, fromApp, reply);
+    bridge->dispatch(message, Caller{fromApp, gesture}, reply);
     EXPECT_NE(reply->value.has_value(), reply->error.has_value()) << message.dump();
     return reply;
   }
@@ -165,6 +165,46 @@ TEST_F(BridgeCalls, BinaryArgumentsArriveDecodedWhateverTheirForm) {
   EXPECT_FALSE(config.contains("maxRedirections"));
 }
 
+TEST_F(BridgeCalls, OpeningAnExternalUrlNeedsTheUserToBeActing) {
+  const Json open = {{"op", "openExternal"}, {"args", {{"path", "https://example.com/docs"}}}};
+  auto withoutGesture = call(open, true, false);
+  EXPECT_EQ(withoutGesture->error.value_or(""), "openExternal: refused: the user did not just act on the page");
+  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(call(open, true, true)->value.has_value());
+  // Other operations do not ask for a gesture (the interface calls them from timers and replies).
+  EXPECT_TRUE(call({{"op", "joinPath"}, {"args", {{"paths", {"a"}}}}}, true, false)->value.has_value());
+}
+
+TEST(BridgeScopes, ScopesFailClosed) {
+  ScopeContext context{[]() -> Outcome<std::string> { return std::string("/tmp"); }};
+  const OperationRule fileRule{"x", {}, Scope::DownloadsFile};
+  const OperationRule urlRule{"x", {}, Scope::ExternalUrl};
+  const OperationRule credentialRule{"x", {}, Scope::Credential};
+  for (const Json& args : {Json(), Json::object(), Json{{"path", 5}}, Json{{"name", nullptr}}}) {
+    EXPECT_FALSE(checkScope(fileRule, args, context).ok()) << args.dump();
+    EXPECT_FALSE(checkScope(urlRule, args, context).ok()) << args.dump();
+    EXPECT_FALSE(checkScope(credentialRule, args, context).ok()) << args.dump();
+  }
+  EXPECT_FALSE(checkScope(OperationRule{"x", {}, static_cast<Scope>(99)}, Json::object(), context).ok());
+  // Without a usable Downloads folder, nothing about it is answered or written.
+  ScopeContext noFolder{[]() -> Outcome<std::string> { return fail("the Downloads folder is the home folder"); }};
+  EXPECT_FALSE(checkScope(OperationRule{"x", {}, Scope::DownloadsFolder}, Json::object(), noFolder).ok());
+  EXPECT_FALSE(checkScope(fileRule, Json{{"path", "/tmp/a.txt"}}, noFolder).ok());
+}
+
+TEST(BridgeRegistration, AHandlerThatThrowsFailsOnlyItsOwnCall) {
+  Bridge bridge(ScopeContext{[]() -> Outcome<std::string> { return std::string("/tmp"); }});
+  ASSERT_TRUE(bridge.registerHandler("joinPath", [](const Json&, ReplyPtr) { throw std::bad_alloc(); }).ok());
+  ASSERT_TRUE(bridge.registerHandler("httpSend", [](const Json& args, ReplyPtr) { (void)args.at("missing"); }).ok());
+  for (const char* op : {"joinPath", "httpSend"}) {
+    auto reply = std::make_shared<RecordingReply>();
+    Json args = std::string(op) == "joinPath" ? Json{{"paths", {"a"}}} : Json{{"rid", 1}};
+    bridge.dispatch({{"op", op}, {"args", args}}, Caller{true, true}, reply);
+    ASSERT_TRUE(reply->error.has_value()) << op;
+    EXPECT_EQ(reply->error->rfind("the call failed: ", 0), 0u) << *reply->error;
+  }
+}
+
 TEST_F(BridgeCalls, TheUpdateProgressChannelIsOptional) {
   call({{"op", "downloadAndInstallUpdate"}, {"args", {{"rid", 4}}}});
   call({{"op", "downloadAndInstallUpdate"}, {"args", {{"rid", 4}, {"onEvent", nullptr}}}});
@@ -176,14 +216,14 @@ TEST_F(BridgeCalls, TheUpdateProgressChannelIsOptional) {
 }
 
 TEST(BridgeRegistration, OnlyListedOperationsCanGetAHandler) {
-  Bridge bridge(ScopeContext{[] { return std::string("/tmp"); }});
+  Bridge bridge(ScopeContext{[]() -> Outcome<std::string> { return std::string("/tmp"); }});
   EXPECT_FALSE(bridge.registerHandler("installUpdate", [](const Json&, ReplyPtr) {}).ok());
   EXPECT_TRUE(bridge.registerHandler("joinPath", [](const Json&, ReplyPtr) {}).ok());
   EXPECT_FALSE(bridge.registerHandler("joinPath", [](const Json&, ReplyPtr) {}).ok());
 
   // Listed but without a handler yet: refused like an unknown name.
   auto reply = std::make_shared<RecordingReply>();
-  bridge.dispatch({{"op", "restartApp"}}, true, reply);
+  bridge.dispatch({{"op", "restartApp"}}, Caller{true, true}, reply);
   EXPECT_EQ(reply->error.value_or(""), "operation not allowed: restartApp");
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "http/HttpClient.h"
+#include "http/HttpTypes.h"
 
 namespace zentavo {
 namespace {
@@ -95,6 +96,17 @@ class LoopbackServer {
     };
     if (path == "/redirect") {
       respond("302 Found", "Location: /final\r\nX-Hop: 1\r\n", "");
+    } else if (path.rfind("/redirect-", 0) == 0) {
+      // "/redirect-307" answers 307 towards the echo; the redirect has a body of its own.
+      std::string code = path.substr(10);
+      respond(code + " Moved", "Location: /echo-after-" + code + "\r\n", "redirect body");
+    } else if (path == "/many-headers") {
+      std::string fields;
+      for (int i = 0; i < 5000; ++i) fields += "X-Field-" + std::to_string(i) + ": value\r\n";
+      respond("200 OK", fields, "");
+    } else if (path.rfind("/echo-after-", 0) == 0) {
+      bool authorized = head.find("Authorization: ") != std::string::npos;
+      respond("200 OK", "", method + " [" + body + "]" + (authorized ? " authorized" : ""));
     } else if (path == "/final") {
       respond("200 Fine Indeed", "X-Final: yes\r\n", "final");
     } else if (path == "/slow") {
@@ -163,6 +175,8 @@ class Recorder final : public TaskPoster, public HttpSink {
   std::deque<std::function<void()>> tasks_;
 };
 
+Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
 TEST(HttpClientLoopback, FollowsRedirectsAndReportsTheFinalResponseOnly) {
   LoopbackServer server;
   Recorder recorder;
@@ -204,11 +218,39 @@ TEST(HttpClientLoopback, SendsMethodHeadersAndBody) {
   LoopbackServer server;
   Recorder recorder;
   HttpClient client(recorder, recorder);
-  client.start({"PUT", server.url("/idx/_doc/1"), {{"X-Test", "42"}}, std::string("{\"a\":1}")});
+  client.start({"PUT", server.url("/idx/_doc/1"), {{"X-Test", "42"}}, bytesOf("{\"a\":1}")});
   ASSERT_TRUE(recorder.pump([&] { return recorder.done; }));
   ASSERT_FALSE(recorder.error) << *recorder.error;
   EXPECT_EQ(recorder.head->status, 201);
   EXPECT_EQ(recorder.body, "PUT /idx/_doc/1 with-header {\"a\":1}");
+}
+
+TEST(HttpClientLoopback, RedirectsKeepOrDropMethodAndBodyByTheirStatus) {
+  LoopbackServer server;
+  struct Case {
+    const char* method;
+    int status;
+    const char* arrives;
+  } cases[] = {
+      {"POST", 307, "POST [{\"q\":1}] authorized"},
+      {"POST", 308, "POST [{\"q\":1}] authorized"},
+      {"PUT", 307, "PUT [{\"q\":1}] authorized"},
+      {"POST", 301, "GET [] authorized"},
+      {"POST", 302, "GET [] authorized"},
+      {"POST", 303, "GET [] authorized"},
+      {"PUT", 303, "GET [] authorized"},
+      {"DELETE", 303, "GET [] authorized"},
+  };
+  for (const auto& c : cases) {
+    Recorder recorder;
+    HttpClient client(recorder, recorder);
+    client.start({c.method, server.url("/redirect-" + std::to_string(c.status)),
+                  {{"Authorization", "Basic dTpw"}, {"Content-Type", "application/json"}}, bytesOf("{\"q\":1}")});
+    ASSERT_TRUE(recorder.pump([&] { return recorder.done; }));
+    ASSERT_FALSE(recorder.error) << c.method << " " << c.status << ": " << *recorder.error;
+    EXPECT_EQ(recorder.head->status, 200) << c.method << " " << c.status;
+    EXPECT_EQ(recorder.body, c.arrives) << c.method << " " << c.status;
+  }
 }
 
 TEST(HttpClientLoopback, AnUnreadBodyPausesTheTransferUntilThePageReads) {
@@ -235,6 +277,31 @@ TEST(HttpClientLoopback, AnUnreadBodyPausesTheTransferUntilThePageReads) {
   for (std::size_t i = 0; i < recorder.body.size(); i += 4099) {
     ASSERT_EQ(recorder.body[i], LoopbackServer::bigByte(i)) << "byte " << i;
   }
+}
+
+TEST(HttpClientLoopback, UnreadBodiesOfAllTransfersTogetherStayUnderTheGlobalCap) {
+  LoopbackServer server;
+  Recorder recorder;
+  HttpClient client(recorder, recorder);
+  // Enough transfers that their own caps together exceed the global one.
+  const std::size_t transfers = HttpClient::kMaxUnreadTotal / HttpClient::kMaxUnread + 3;
+  for (std::size_t i = 0; i < transfers; ++i) client.start({"GET", server.url("/big"), {}, std::nullopt});
+  // Nobody reads: delivery goes up to the global cap and stops there (each transfer may overshoot
+  // by the one piece libcurl hands over at a time).
+  ASSERT_TRUE(recorder.pump(
+      [&] { return recorder.body.size() >= HttpClient::kMaxUnreadTotal - HttpClient::kMaxUnread; }));
+  recorder.pump([] { return false; }, std::chrono::milliseconds(500));
+  EXPECT_LT(recorder.body.size(), HttpClient::kMaxUnreadTotal + transfers * 64 * 1024);
+}
+
+TEST(HttpClientLoopback, AResponseHeadWithoutEndIsRefused) {
+  LoopbackServer server;
+  Recorder recorder;
+  HttpClient client(recorder, recorder);
+  client.start({"GET", server.url("/many-headers"), {}, std::nullopt});
+  ASSERT_TRUE(recorder.pump([&] { return recorder.done; }));
+  ASSERT_TRUE(recorder.error);
+  EXPECT_NE(recorder.error->find("too large"), std::string::npos) << *recorder.error;
 }
 
 TEST(HttpClientLoopback, NetworkFailuresComeBackAsText) {

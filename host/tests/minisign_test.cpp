@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/BodyQueue.h"
+#include "core/Base64.h"
 #include "updater/Minisign.h"
 
 namespace zentavo {

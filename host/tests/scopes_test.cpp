@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -29,6 +30,14 @@ TEST(HttpScope, OnlyHttpAndHttpsUrlsPass) {
       {"http://h/\r\nX-Injected: 1", false},
   };
   for (const auto& [url, allowed] : cases) EXPECT_EQ(checkHttpUrl(url).ok(), allowed) << url;
+}
+
+TEST(HttpScope, RefusalsDoNotRepeatTheUserNameAndPassword) {
+  Status refused = checkHttpUrl("ftp://admin:S3cret@cluster.example:21/file");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().find("S3cret"), std::string::npos) << refused.error();
+  EXPECT_EQ(refused.error().find("admin"), std::string::npos) << refused.error();
+  EXPECT_NE(refused.error().find("ftp://cluster.example:21/file"), std::string::npos) << refused.error();
 }
 
 TEST(ExternalScope, FollowsTheOpenPattern) {
@@ -144,6 +153,63 @@ TEST_F(DownloadsFolder, ADownloadsFolderThatIsItselfALinkStillConfines) {
   EXPECT_EQ(read(realDownloads / "a.txt"), "x");
   EXPECT_FALSE(writeFileInside(linked.string(), (linked / ".." / "escape.txt").string(), "x").ok());
   EXPECT_FALSE(fs::exists(home / "escape.txt"));
+}
+
+TEST_F(DownloadsFolder, HiddenNamesAreNeverWritten) {
+  fs::create_directories(downloads / ".config" / "autostart");
+  const std::string d = downloads.string();
+  for (const std::string& path : {d + "/.bashrc", d + "/.config/autostart/x.desktop", d + "/sub/.hidden.csv",
+                                 d + "/sub/../.profile"}) {
+    Status written = writeFileInside(d, path, "x");
+    ASSERT_FALSE(written.ok()) << path;
+    EXPECT_NE(written.error().find("\".\""), std::string::npos) << written.error();
+  }
+  EXPECT_FALSE(fs::exists(downloads / ".bashrc"));
+  EXPECT_TRUE(writeFileInside(d, d + "/not.hidden.csv", "x").ok());
+}
+
+TEST_F(DownloadsFolder, ContainmentIsDecidedBeforeAnythingExistsIsTold) {
+  // Whether a folder outside exists must not change the answer.
+  const std::string d = downloads.string();
+  for (const std::string& path : std::vector<std::string>{outside.string() + "/x.csv", home.string() + "/no-such-folder/x.csv",
+                                 d + "/../no-such-folder/x.csv", "/no/such/folder/x.csv"}) {
+    Status written = writeFileInside(d, path, "x");
+    ASSERT_FALSE(written.ok()) << path;
+    EXPECT_EQ(written.error(), "path is outside the Downloads folder") << path;
+  }
+  Status missingInside = writeFileInside(d, d + "/missing/x.csv", "x");
+  ASSERT_FALSE(missingInside.ok());
+  EXPECT_NE(missingInside.error().find("does not exist"), std::string::npos) << missingInside.error();
+}
+
+TEST_F(DownloadsFolder, AFolderThatHoldsTheHomeFolderIsNotUsedForDownloads) {
+  fs::path homeDir = home / "user";
+  fs::create_directories(homeDir / "Downloads");
+  fs::create_directories(home / "elsewhere");
+  fs::create_directory_symlink(homeDir, home / "link-to-home");
+  const std::string h = homeDir.string();
+  const std::pair<std::string, std::string> cases[] = {
+      {h + "/Downloads", h + "/Downloads"},
+      {(home / "elsewhere").string(), (home / "elsewhere").string()},
+      {h + "/Downloads/new", h + "/Downloads/new"},
+      {h, h + "/Downloads"},                // the desktop answers the home folder once Downloads is gone
+      {h + "/", h + "/Downloads"},
+      {h + "/Downloads/..", h + "/Downloads"},
+      {home.string(), h + "/Downloads"},    // a folder above the home folder
+      {"/", h + "/Downloads"},
+      {(home / "link-to-home").string(), h + "/Downloads"},
+      {"", h + "/Downloads"},
+      {"relative/Downloads", h + "/Downloads"},
+  };
+  for (const auto& [configured, chosen] : cases) {
+    auto folder = chooseDownloadsFolder(configured, h);
+    ASSERT_TRUE(folder.ok()) << configured << ": " << folder.error();
+    EXPECT_EQ(folder.value(), chosen) << configured;
+  }
+  // When ~/Downloads itself leads to the home folder, there is no usable folder at all.
+  fs::remove_all(homeDir / "Downloads");
+  fs::create_directory_symlink(homeDir, homeDir / "Downloads");
+  EXPECT_FALSE(chooseDownloadsFolder(h, h).ok());
 }
 
 TEST_F(DownloadsFolder, MissingDownloadsFolderFailsWithAText) {

@@ -100,6 +100,12 @@ describe('HTTP transport', () => {
     );
   });
 
+  it('never repeats the user name and password of the URL in its own failure text', async () => {
+    const { bridge } = fakeBridge({ sendError: null } as FakeOptions);
+    const request = createBridgeHttpTransport(bridge).request({ url: 'http://elastic:S3cret@h:9200/i', method: 'GET' });
+    await expect(request).rejects.toThrow(new Error('Request failed: GET http://h:9200/i'));
+  });
+
   it('cancels the body and rejects with the read failure text', async () => {
     const { bridge, calls } = fakeBridge({ chunks: [dataChunk(utf8('par')), new Error('connection reset')] });
     await expect(createBridgeHttpTransport(bridge).request({ url: 'http://h/' })).rejects.toThrow('connection reset');

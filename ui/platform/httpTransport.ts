@@ -2,6 +2,7 @@
 // restrictions, so every cluster request goes through here.
 import { BODYLESS_STATUSES, type FetchResponseHead, type HostBridge } from './hostBridge';
 import type { HttpResponse, HttpTransport } from './types';
+import { urlForMessages } from './urlForMessages';
 
 const BODY_DATA = 0;
 const BODY_END = 1;
@@ -71,7 +72,7 @@ export function createBridgeHttpTransport(bridge: HostBridge): HttpTransport {
   return {
     async request(req): Promise<HttpResponse> {
       const method = req.method || 'GET';
-      const fallbackMessage = `Request failed: ${method} ${req.url}`;
+      const fallbackMessage = `Request failed: ${method} ${urlForMessages(req.url)}`;
       const headers: Array<[string, string]> = Object.entries(req.headers ?? {});
       const data = req.body ? encoder.encode(req.body) : null;
       let head: FetchResponseHead;

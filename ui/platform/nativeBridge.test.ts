@@ -8,11 +8,11 @@ describe('nativeBridge', () => {
 
   beforeEach(() => {
     postMessage = vi.fn(async (message: Message) => ({ echoed: message }));
-    (window as unknown as { webkit: unknown }).webkit = { messageHandlers: { zentavo: { postMessage } } };
+    (window as unknown as { zentavoHost: unknown }).zentavoHost = { postMessage };
   });
 
   afterEach(() => {
-    delete (window as unknown as { webkit?: unknown }).webkit;
+    delete (window as unknown as { zentavoHost?: unknown }).zentavoHost;
     vi.unstubAllGlobals();
   });
 
@@ -85,7 +85,7 @@ describe('nativeBridge', () => {
     const fetchMock = vi.fn(async () => new Response(new Uint8Array([7, 0])));
     vi.stubGlobal('fetch', fetchMock);
     expect(Array.from(await bridge.httpReadBody(11))).toEqual([7, 0]);
-    expect(fetchMock).toHaveBeenCalledWith('/__bridge/body/11', { cache: 'no-store' });
+    expect(fetchMock).toHaveBeenCalledWith('/__bridge/body/11', { cache: 'no-store', headers: { 'Zentavo-Body-Read': '1' } });
 
     fetchMock.mockResolvedValueOnce(new Response('httpReadBody: unknown body id 12', { status: 500 }));
     await expect(bridge.httpReadBody(12)).rejects.toThrow('httpReadBody: unknown body id 12');
@@ -95,7 +95,7 @@ describe('nativeBridge', () => {
     postMessage.mockRejectedValueOnce(new Error('operation not allowed: x'));
     const bridge = createNativeHostBridge();
     await expect(bridge.readCredential('h')).rejects.toThrow('operation not allowed: x');
-    delete (window as unknown as { webkit?: unknown }).webkit;
+    delete (window as unknown as { zentavoHost?: unknown }).zentavoHost;
     await expect(bridge.resolveDownloadDir()).rejects.toThrow('The native host is not available');
   });
 

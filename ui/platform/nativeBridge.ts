@@ -1,5 +1,5 @@
-// The HostBridge over the host's script-message handler "zentavo" (docs/bridge-protocol.md).
-// This is the only module in the interface that talks to window.webkit.
+// The HostBridge over the host's window.zentavoHost (docs/bridge-protocol.md).
+// This is the only module in the interface that talks to the host.
 import type { FetchRequest, FetchResponseHead, HostBridge, UpdateEvent, UpdateInfo } from './hostBridge';
 
 interface MessageHandler {
@@ -8,11 +8,12 @@ interface MessageHandler {
 
 /** Same-origin path under which the host serves the next BodyChunk of a body id. */
 export const BODY_CHUNK_PATH = '/__bridge/body/';
+/** The request header without which the host serves no chunk (only a script's fetch sets it). */
+export const BODY_READ_HEADER = 'Zentavo-Body-Read';
 const EMBEDDED_PROTOCOL = 'zentavo:';
 
 function handler(): MessageHandler {
-  const found = (window as unknown as { webkit?: { messageHandlers?: { zentavo?: MessageHandler } } }).webkit
-    ?.messageHandlers?.zentavo;
+  const found = (window as unknown as { zentavoHost?: MessageHandler }).zentavoHost;
   if (!found) throw new Error('The native host is not available');
   return found;
 }
@@ -56,7 +57,7 @@ async function readBodyChunk(rid: number): Promise<Uint8Array> {
   if (window.location.protocol !== EMBEDDED_PROTOCOL) {
     return fromBase64(await call<unknown>('httpReadBody', { rid }));
   }
-  const response = await fetch(BODY_CHUNK_PATH + String(rid), { cache: 'no-store' });
+  const response = await fetch(BODY_CHUNK_PATH + String(rid), { cache: 'no-store', headers: { [BODY_READ_HEADER]: '1' } });
   if (response.status !== 200) {
     throw new Error((await response.text()) || `httpReadBody: HTTP ${response.status}`);
   }

@@ -17,11 +17,12 @@
 #include "app/AppConfig.h"
 #include "core/Bridge.h"
 #include "core/EmbeddedAssets.h"
-#include "http/HttpClient.h"
+#include "core/Guard.h"
+#include "core/SerialWorker.h"
 #ifdef ZENTAVO_WEBDRIVER_ENABLED
 #include "http/ExtraTrust.h"
 #endif
-#include "http/HttpOps.h"
+#include "http/HttpService.h"
 #include "ops/Operations.h"
 #include "platform/gtk/GlibPlatform.h"
 #include "platform/WebViewWindow.h"
@@ -42,21 +43,26 @@ namespace {
 constexpr int kFailureExitStatus = 101;
 constexpr std::size_t kContextStackSize = 8 * 1024 * 1024;
 
-// Everything the running application owns. Built off the main thread, used on it.
+// Files written at once, at most, besides the one being written.
+constexpr std::size_t kMaxWaitingFileWrites = 4;
+
+// Everything the running application owns. Built off the main thread, used on it. Members are
+// destroyed in reverse order: the bridge and its handlers first, then the file writer and the
+// HTTP client (their threads are joined there), and last the main-thread poster they post to.
 struct AppContext {
   GlibTaskPoster mainThread;
   GlibSystemPaths paths;
   GioLauncher launcher;
   SecretServiceStore credentials{std::string(AppConfig::kIdentifier) + ".Credential"};
   EmbeddedAssets assets{generated::interfaceFiles()};
-  Bridge bridge{ScopeContext{[this] {
+  std::unique_ptr<HttpService> http;
+  SerialWorker fileWriter{kMaxWaitingFileWrites};
+  Bridge bridge{ScopeContext{[this]() -> Outcome<std::string> {
+    auto dir = paths.downloadsDir();
     // A fresh account may not have its Downloads folder yet.
-    std::string dir = paths.downloadsDir();
-    g_mkdir_with_parents(dir.c_str(), 0755);
+    if (dir) g_mkdir_with_parents(dir.value().c_str(), 0755);
     return dir;
   }}};
-  std::unique_ptr<HttpOps> http;
-  std::unique_ptr<HttpClient> httpClient;
   std::string trustedCertificates;
   std::unique_ptr<PackageInstaller> installer;
   std::unique_ptr<Updater> updater;
@@ -123,16 +129,15 @@ struct Extension {
 
 std::vector<Extension> extensions() {
   return {
-      {"file writing", [](AppContext& c) { return registerFileOperations(c.bridge, c.paths, c.mainThread); }},
+      {"file writing",
+       [](AppContext& c) { return registerFileOperations(c.bridge, c.paths, c.fileWriter, c.mainThread); }},
       {"http client",
        [](AppContext& c) {
          auto trusted = caBundle();
          if (!trusted) return Status(fail(trusted.error()));
-         c.http = std::make_unique<HttpOps>();
          c.trustedCertificates = trusted.value();
-         c.httpClient = std::make_unique<HttpClient>(c.mainThread, *c.http, std::move(trusted.value()));
-         c.http->attach(*c.httpClient);
-         return registerHttpOperations(c.bridge, *c.http);
+         c.http = std::make_unique<HttpService>(c.mainThread, std::move(trusted.value()));
+         return registerHttpOperations(c.bridge, c.http->exchanges());
        }},
       {"process control",
        [](AppContext& c) { return registerProcessOperations(c.bridge, [&c] { c.requestRestart(); }); }},
@@ -163,7 +168,7 @@ struct ContextJob {
 
 void* buildContextOnThread(void* data) {
   auto* job = static_cast<ContextJob*>(data);
-  job->result = buildContext();
+  runGuarded([&] { job->result = buildContext(); }, [&](const std::string& error) { job->result = fail(error); });
   return nullptr;
 }
 
@@ -240,7 +245,7 @@ int runApplication(int argc, char** argv) {
   }
 
   auto window = std::make_unique<WebViewWindow>(
-      WebViewWindow::Services{context->assets, context->bridge, *context->http, context->launcher},
+      WebViewWindow::Services{context->assets, context->bridge, context->http->exchanges(), context->launcher},
       automationRequested(argc, argv), dataDirectory());
   window->onClosed([] { gtk_main_quit(); });
   context->sendToChannel = [&window](std::uint64_t channel, const Json& message) {
@@ -255,12 +260,13 @@ int runApplication(int argc, char** argv) {
   gtk_main();
 
   bool restart = context->restartRequested;
+  std::string restartProgram = context->restartProgram;
   context->sendToChannel = nullptr;
-  context->http->releaseAll();
+  // The page's waiting calls are answered while the view still exists.
+  context->http->exchanges().releaseAll();
   window.reset();
-  context->httpClient.reset();
-  context->updater.reset();
-  if (restart) startAgain(arguments, context->restartProgram);
+  context.reset();
+  if (restart) startAgain(arguments, restartProgram);
   return 0;
 }
 

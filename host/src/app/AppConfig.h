@@ -26,8 +26,11 @@ struct AppConfig {
   static constexpr std::string_view kBodyPath = "/__bridge/body/";
 #ifdef ZENTAVO_WEBDRIVER_ENABLED
   static constexpr bool kAutomation = true;
+  // The benchmark compares the host's transport with the page's own fetch of a loopback server.
+  static constexpr std::string_view kTestConnectSources = "http://127.0.0.1:*";
 #else
   static constexpr bool kAutomation = false;
+  static constexpr std::string_view kTestConnectSources = "";
 #endif
 };
 

@@ -35,8 +35,4 @@ class BodyQueue {
   bool endTaken_ = false;
 };
 
-std::string base64Encode(std::string_view bytes);
-// Strict: rejects characters outside the alphabet and bad padding.
-std::optional<std::string> base64Decode(std::string_view text);
-
 }  // namespace zentavo

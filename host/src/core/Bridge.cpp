@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "core/BodyQueue.h"
+#include "core/Base64.h"
 #include "core/Scopes.h"
 
 namespace zentavo {
@@ -65,9 +65,9 @@ Outcome<Json> readBytes(const Json& value, std::string_view name) {
   if (value.is_string()) {
     const auto& text = value.get_ref<const std::string&>();
     if (text.size() / 4 * 3 > kMaxBytes) return fail(quoted(name) + " is too large");
-    auto decoded = base64Decode(text);
+    auto decoded = base64DecodeBytes(text);
     if (!decoded) return fail(quoted(name) + " is not valid base64 text");
-    bytes.assign(decoded->begin(), decoded->end());
+    bytes = std::move(*decoded);
   } else if (value.is_array()) {
     if (value.size() > kMaxBytes) return fail(quoted(name) + " is too large");
     bytes.reserve(value.size());
@@ -190,17 +190,18 @@ Outcome<Json> readArgument(const Json& value, const ArgRule& rule) {
 }  // namespace
 
 const std::vector<OperationRule>& operationTable() {
+  constexpr bool kUserGesture = true;
   // clang-format off
   static const std::vector<OperationRule> kTable = {
-    // operation             arguments                                                scope
+    // operation             arguments                                                scope                 user gesture
     {"httpFetch",           {{"clientConfig", ArgType::FetchRequest}},                Scope::HttpUrl},
     {"httpSend",            {{"rid", ArgType::Id}},                                   Scope::HttpHandle},
     {"httpReadBody",        {{"rid", ArgType::Id}},                                   Scope::HttpHandle},
     {"httpCancelBody",      {{"rid", ArgType::Id}},                                   Scope::HttpHandle},
-    {"resolveDownloadDir",  {},                                                       Scope::DownloadsFile},
+    {"resolveDownloadDir",  {},                                                       Scope::DownloadsFolder},
     {"joinPath",            {{"paths", ArgType::TextList}},                           Scope::None},
     {"writeTextFile",       {{"path", ArgType::Text}, {"contents", ArgType::Bytes}},  Scope::DownloadsFile},
-    {"openExternal",        {{"path", ArgType::Text}},                                Scope::ExternalUrl},
+    {"openExternal",        {{"path", ArgType::Text}},                                Scope::ExternalUrl,   kUserGesture},
     {"readCredential",      {{"name", ArgType::Text}},                                Scope::Credential},
     {"writeCredential",     {{"name", ArgType::Text}, {"text", ArgType::LongText}},   Scope::Credential},
     {"removeCredential",    {{"name", ArgType::Text}},                                Scope::Credential},
@@ -234,28 +235,67 @@ Outcome<Json> checkArguments(const OperationRule& rule, const Json& args) {
   return out;
 }
 
+namespace {
+
+// The text argument a scope looks at; a missing or non-text argument fails the scope.
+Outcome<std::string> scopedText(const Json& args, std::string_view name) {
+  const Json* value = &args;
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t dot = name.find('.', start);
+    std::string key(name.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+    if (!value->is_object() || !value->contains(key)) return fail(quoted(name) + " is missing");
+    value = &(*value)[key];
+    if (dot == std::string_view::npos) break;
+    start = dot + 1;
+  }
+  if (!value->is_string()) return fail(quoted(name) + " must be a text");
+  return value->get<std::string>();
+}
+
+}  // namespace
+
 Status checkScope(const OperationRule& rule, const Json& args, const ScopeContext& context) {
   switch (rule.scope) {
-    case Scope::HttpUrl:
-      return checkHttpUrl(args["clientConfig"]["url"].get_ref<const std::string&>());
-    case Scope::ExternalUrl:
-      return checkExternalUrl(args["path"].get_ref<const std::string&>());
+    case Scope::HttpUrl: {
+      auto url = scopedText(args, "clientConfig.url");
+      if (!url) return fail(url.error());
+      return checkHttpUrl(url.value());
+    }
+    case Scope::ExternalUrl: {
+      auto url = scopedText(args, "path");
+      if (!url) return fail(url.error());
+      return checkExternalUrl(url.value());
+    }
+    case Scope::DownloadsFolder: {
+      if (!context.downloadsDir) return fail("the Downloads folder is not known");
+      auto folder = context.downloadsDir();
+      if (!folder) return fail(folder.error());
+      return success();
+    }
     case Scope::DownloadsFile: {
-      if (!args.contains("path")) return success();
-      auto target = confineToFolder(context.downloadsDir(), args["path"].get_ref<const std::string&>());
+      auto path = scopedText(args, "path");
+      if (!path) return fail(path.error());
+      if (!context.downloadsDir) return fail("the Downloads folder is not known");
+      auto folder = context.downloadsDir();
+      if (!folder) return fail(folder.error());
+      auto target = confineToFolder(folder.value(), path.value());
       if (!target) return fail(target.error());
       return success();
     }
-    case Scope::Credential:
-      if (args["name"].get_ref<const std::string&>().empty()) return fail(quoted("name") + " is empty");
+    case Scope::Credential: {
+      auto name = scopedText(args, "name");
+      if (!name) return fail(name.error());
+      if (name.value().empty()) return fail(quoted("name") + " is empty");
       return success();
+    }
     case Scope::None:
     case Scope::HttpHandle:
     case Scope::Process:
     case Scope::Update:
       return success();
   }
-  return success();
+  return fail("the operation has no scope rule");
 }
 
 Status Bridge::registerHandler(std::string_view op, Handler handler) {
@@ -265,8 +305,18 @@ Status Bridge::registerHandler(std::string_view op, Handler handler) {
   return success();
 }
 
-void Bridge::dispatch(const Json& message, bool fromApplicationPage, const ReplyPtr& reply) const {
-  if (!fromApplicationPage) {
+void Bridge::dispatch(const Json& message, const Caller& caller, const ReplyPtr& reply) const noexcept {
+  try {
+    route(message, caller, reply);
+  } catch (const std::exception& error) {
+    reply->reject(std::string("the call failed: ") + error.what());
+  } catch (...) {
+    reply->reject("the call failed");
+  }
+}
+
+void Bridge::route(const Json& message, const Caller& caller, const ReplyPtr& reply) const {
+  if (!caller.fromApplicationPage) {
     reply->reject("call refused: only the application page may use the host operations");
     return;
   }
@@ -283,6 +333,10 @@ void Bridge::dispatch(const Json& message, bool fromApplicationPage, const Reply
   }
   Json noArgs;
   const Json& args = message.contains("args") ? message["args"] : noArgs;
+  if (rule->needsUserGesture && !caller.userGesture) {
+    reply->reject(op + ": refused: the user did not just act on the page");
+    return;
+  }
   auto checked = checkArguments(*rule, args);
   if (!checked) {
     reply->reject(op + ": " + checked.error());
@@ -293,7 +347,7 @@ void Bridge::dispatch(const Json& message, bool fromApplicationPage, const Reply
     reply->reject(op + ": " + scoped.error());
     return;
   }
-  handler->second(checked.value(), reply);
+  handler->second(std::move(checked.value()), reply);
 }
 
 }  // namespace zentavo

@@ -23,8 +23,9 @@ class Reply {
 };
 using ReplyPtr = std::shared_ptr<Reply>;
 
-// Receives arguments already checked against the operation's shape and scope.
-using Handler = std::function<void(const Json& args, ReplyPtr reply)>;
+// Receives arguments already checked against the operation's shape and scope. A handler may take
+// them by value and move large values (bodies, file contents) out.
+using Handler = std::function<void(Json args, ReplyPtr reply)>;
 
 enum class ArgType {
   Id,            // positive integer handle
@@ -40,6 +41,7 @@ enum class Scope {
   None,
   HttpUrl,        // clientConfig.url must be http or https
   HttpHandle,     // an id handed out by an earlier HTTP call
+  DownloadsFolder,  // answers the Downloads folder, which must be usable
   DownloadsFile,  // path must lie inside the user's Downloads folder
   ExternalUrl,    // path must match the external URL pattern
   Credential,     // a record of the credential store
@@ -56,6 +58,8 @@ struct OperationRule {
   std::string_view op;
   std::vector<ArgRule> args;
   Scope scope;
+  // Only while the user is acting on the page (a click or a key press just happened).
+  bool needsUserGesture = false;
 };
 
 // Every operation the page may call. Anything not listed here is refused.
@@ -63,25 +67,33 @@ const std::vector<OperationRule>& operationTable();
 const OperationRule* findOperation(std::string_view op);
 
 struct ScopeContext {
-  std::function<std::string()> downloadsDir;
+  std::function<Outcome<std::string>()> downloadsDir;
+};
+
+// Who made a call, as the window established it (never as the message claims it).
+struct Caller {
+  bool fromApplicationPage = false;  // the top frame of the main view, on the embedded origin
+  bool userGesture = false;          // the user was acting on the page when the call was made
 };
 
 // Checks the argument object against the rule and answers it normalised: Bytes become JSON
 // binary values, a FetchRequest gets all its fields.
-Outcome<Json> checkArguments(const OperationRule& rule, const Json& args);
-Status checkScope(const OperationRule& rule, const Json& args, const ScopeContext& context);
+[[nodiscard]] Outcome<Json> checkArguments(const OperationRule& rule, const Json& args);
+[[nodiscard]] Status checkScope(const OperationRule& rule, const Json& args, const ScopeContext& context);
 
 // Accepts a message { op, args } from the page, applies the table and runs the handler.
 class Bridge {
  public:
   explicit Bridge(ScopeContext context) : context_(std::move(context)) {}
 
-  Status registerHandler(std::string_view op, Handler handler);
+  [[nodiscard]] Status registerHandler(std::string_view op, Handler handler);
 
-  // `fromApplicationPage`: the caller is the main window's page on the embedded origin.
-  void dispatch(const Json& message, bool fromApplicationPage, const ReplyPtr& reply) const;
+  // Every failure, including an exception thrown by a handler, rejects only this call.
+  void dispatch(const Json& message, const Caller& caller, const ReplyPtr& reply) const noexcept;
 
  private:
+  void route(const Json& message, const Caller& caller, const ReplyPtr& reply) const;
+
   ScopeContext context_;
   std::map<std::string, Handler, std::less<>> handlers_;
 };

@@ -12,7 +12,7 @@ struct Failure {
 };
 
 template <class T>
-class Outcome {
+class [[nodiscard]] Outcome {
  public:
   Outcome(T value) : state_(std::move(value)) {}            // NOLINT(google-explicit-constructor)
   Outcome(Failure failure) : state_(std::move(failure)) {}  // NOLINT(google-explicit-constructor)
@@ -30,7 +30,7 @@ class Outcome {
 struct Done {};
 using Status = Outcome<Done>;
 
-inline Status success() { return Done{}; }
+[[nodiscard]] inline Status success() { return Done{}; }
 inline Failure fail(std::string text) { return Failure{std::move(text)}; }
 
 }  // namespace zentavo

@@ -9,8 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
-#include <regex>
+#include <optional>
 #include <vector>
+
+#include "core/UrlText.h"
 
 namespace zentavo {
 
@@ -34,8 +36,8 @@ std::string realPath(const std::string& path, int& errorCode) {
   return buffer;
 }
 
-std::vector<std::string> splitComponents(std::string_view relative) {
-  std::vector<std::string> parts;
+std::vector<std::string_view> splitComponents(std::string_view relative) {
+  std::vector<std::string_view> parts;
   std::size_t start = 0;
   while (start <= relative.size()) {
     std::size_t end = relative.find('/', start);
@@ -70,8 +72,7 @@ Status checkHttpUrl(std::string_view url) {
   std::string head = lowerPrefix(url, 8);
   bool http = head.rfind("http://", 0) == 0;
   bool https = head.rfind("https://", 0) == 0;
-  if (!http && !https)
-    return fail("URL scheme is not allowed (only http and https): " + std::string(url.substr(0, 200)));
+  if (!http && !https) return fail("URL scheme is not allowed (only http and https): " + urlForMessages(url));
   if (url.size() <= (http ? 7u : 8u)) return fail("URL has no host");
   for (char c : url) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return fail("URL contains a control character");
@@ -79,16 +80,49 @@ Status checkHttpUrl(std::string_view url) {
   return success();
 }
 
-Status checkExternalUrl(std::string_view url) {
-  static const std::regex kPattern(R"(^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+)",
-                                   std::regex::ECMAScript | std::regex::optimize);
-  for (char c : url) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return fail("URL contains a control character");
+std::optional<std::string> normalizedAbsolutePath(std::string_view path) {
+  if (path.empty() || path.front() != '/') return std::nullopt;
+  std::vector<std::string_view> kept;
+  for (std::string_view part : splitComponents(path)) {
+    if (part == ".") continue;
+    if (part == "..") {
+      if (!kept.empty()) kept.pop_back();
+      continue;
+    }
+    kept.push_back(part);
   }
-  if (!std::regex_search(url.begin(), url.end(), kPattern)) {
-    return fail("URL is not allowed to be opened: " + std::string(url.substr(0, 200)));
+  std::string out;
+  for (std::string_view part : kept) {
+    out += '/';
+    out += part;
   }
-  return success();
+  return out.empty() ? "/" : out;
+}
+
+bool isInsideOrSame(std::string_view folder, std::string_view path) {
+  if (path == folder) return true;
+  if (folder == "/") return path.size() > 1 && path.front() == '/';
+  return path.size() > folder.size() && path.substr(0, folder.size()) == folder && path[folder.size()] == '/';
+}
+
+Outcome<std::string> chooseDownloadsFolder(const std::string& configured, const std::string& home) {
+  auto real = [](const std::string& path) -> std::optional<std::string> {
+    int code = 0;
+    std::string resolved = realPath(path, code);
+    if (!resolved.empty()) return resolved;
+    return normalizedAbsolutePath(path);
+  };
+  auto realHome = real(home);
+  if (!realHome) return fail("the home folder is not known");
+  // A folder that holds the home folder (or is it) would open the whole home to file writes.
+  auto usable = [&](const std::string& candidate) {
+    auto resolved = real(candidate);
+    return resolved && !isInsideOrSame(*resolved, *realHome);
+  };
+  if (!configured.empty() && usable(configured)) return configured;
+  std::string fallback = (home.empty() || home.back() != '/' ? home + "/" : home) + "Downloads";
+  if (usable(fallback)) return fallback;
+  return fail("the Downloads folder resolves to the home folder or one of its parents");
 }
 
 Outcome<ConfinedTarget> confineToFolder(const std::string& root, const std::string& path) {
@@ -102,20 +136,35 @@ Outcome<ConfinedTarget> confineToFolder(const std::string& root, const std::stri
   std::string name = path.substr(slash + 1);
   if (name == "." || name == "..") return fail("path names a folder, not a file");
 
+  // Containment is decided before anything about the file system is answered, so that the errors
+  // do not tell which folders exist outside the Downloads folder.
   int code = 0;
   std::string realRoot = realPath(root, code);
   if (realRoot.empty()) return fail("Downloads folder is not available: " + systemError(code));
+  auto lexical = normalizedAbsolutePath(path);
+  auto lexicalRoot = normalizedAbsolutePath(root);
+  if (!lexical || !lexicalRoot ||
+      !(isInsideOrSame(*lexicalRoot, *lexical) || isInsideOrSame(realRoot, *lexical)) ||
+      *lexical == *lexicalRoot || *lexical == realRoot) {
+    return fail("path is outside the Downloads folder");
+  }
+
   std::string realParent = realPath(parent, code);
   if (realParent.empty()) return fail("folder does not exist: " + parent);
 
   std::string relative;
   if (realParent == realRoot) {
     relative.clear();
-  } else if (realParent.size() > realRoot.size() && realParent.rfind(realRoot, 0) == 0 &&
-             (realRoot == "/" || realParent[realRoot.size()] == '/')) {
-    relative = realParent.substr(realRoot == "/" ? 1 : realRoot.size() + 1);
+  } else if (realRoot != "/" && isInsideOrSame(realRoot, realParent)) {
+    relative = realParent.substr(realRoot.size() + 1);
   } else {
     return fail("path is outside the Downloads folder");
+  }
+
+  // Hidden names (".bashrc", ".config/...") are never written, whatever the folder.
+  if (name.front() == '.') return fail("names starting with \".\" are not written");
+  for (std::string_view part : splitComponents(relative)) {
+    if (part.front() == '.') return fail("names starting with \".\" are not written");
   }
 
   struct stat info {};
@@ -137,9 +186,9 @@ Status writeFileInside(const std::string& root, const std::string& path, std::st
 
   Fd dir(::open(realRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() < 0) return fail("cannot open the Downloads folder: " + systemError(errno));
-  for (const std::string& part : splitComponents(t.relativeDirectory)) {
-    int next = ::openat(dir.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (next < 0) return fail("cannot open folder " + part + ": " + systemError(errno));
+  for (std::string_view part : splitComponents(t.relativeDirectory)) {
+    int next = ::openat(dir.get(), std::string(part).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) return fail("cannot open folder " + std::string(part) + ": " + systemError(errno));
     dir.reset(next);
   }
 

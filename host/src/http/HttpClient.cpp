@@ -3,9 +3,15 @@
 #include <curl/curl.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <new>
 #include <cstring>
 #include <unordered_map>
+
+#include "core/Guard.h"
+#include "http/Redirects.h"
+#include "http/ResponseHead.h"
 
 namespace zentavo {
 
@@ -15,28 +21,21 @@ struct Transfer {
   std::uint64_t id = 0;
   CURL* easy = nullptr;
   curl_slist* headers = nullptr;
-  std::string requestBody;
+  HttpRequest request;  // the request of the current hop
   HttpHead head;
   bool headSent = false;
   bool paused = false;
   std::size_t unread = 0;
+  std::size_t* totalUnread = nullptr;  // of all transfers of the worker
   long blockStatus = 0;
+  std::size_t headBytes = 0;  // of every head of this transfer
+  int redirects = 0;
+  bool followingRedirect = false;  // the current response is a redirect that will be followed
+  std::string failure;             // why a callback stopped the transfer
   char errorBuffer[CURL_ERROR_SIZE] = {};
-  HttpClient* client = nullptr;
   TaskPoster* poster = nullptr;
   HttpSink* sink = nullptr;
 };
-
-std::string trim(std::string_view text) {
-  std::size_t start = 0;
-  std::size_t end = text.size();
-  while (start < end && (text[start] == ' ' || text[start] == '\t' || text[start] == '\r' || text[start] == '\n'))
-    ++start;
-  while (end > start &&
-         (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\r' || text[end - 1] == '\n'))
-    --end;
-  return std::string(text.substr(start, end - start));
-}
 
 void sendHead(Transfer& t) {
   if (t.headSent) return;
@@ -53,10 +52,6 @@ void sendHead(Transfer& t) {
   t.poster->post([sink, id, head = std::move(t.head)]() mutable { sink->onHead(id, std::move(head)); });
 }
 
-bool followsRedirect(long status) {
-  return status == 300 || status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
 bool isHeader(const HeaderList& headers, const char* name) {
   for (const auto& [key, value] : headers) {
     if (strcasecmp(key.c_str(), name) == 0) return true;
@@ -64,69 +59,187 @@ bool isHeader(const HeaderList& headers, const char* name) {
   return false;
 }
 
+void readHeaderLine(Transfer& t, std::string_view line);
+
 size_t onHeaderLine(char* data, size_t size, size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
   std::size_t length = size * count;
-  if (t.headSent) return length;  // trailers
-  std::string_view line(data, length);
-  if (line.rfind("HTTP/", 0) == 0) {
-    // A new response begins (after a redirect or an informational response).
-    t.head.headers.clear();
-    t.head.statusText.clear();
-    t.blockStatus = 0;
-    std::size_t firstSpace = line.find(' ');
-    if (firstSpace != std::string_view::npos) {
-      std::size_t secondSpace = line.find(' ', firstSpace + 1);
-      std::string_view code =
-          line.substr(firstSpace + 1,
-                      secondSpace == std::string_view::npos ? std::string_view::npos : secondSpace - firstSpace - 1);
-      t.blockStatus = std::strtol(std::string(code).c_str(), nullptr, 10);
-      if (secondSpace != std::string_view::npos) t.head.statusText = trim(line.substr(secondSpace + 1));
+  bool stopped = false;
+  runGuarded([&] { readHeaderLine(t, std::string_view(data, length)); },
+             [&](const std::string& error) {
+               t.failure = "cannot read the response head: " + error;
+               stopped = true;
+             });
+  return stopped || !t.failure.empty() ? 0 : length;
+}
+
+void readHeaderLine(Transfer& t, std::string_view line) {
+  if (t.headSent) return;  // trailers
+  t.headBytes += line.size();
+  HeadLine parsed = parseHeadLine(line);
+  switch (parsed.kind) {
+    case HeadLine::Kind::StatusLine:
+      // A new response begins (after a redirect or an informational response).
+      t.head.headers.clear();
+      t.head.statusText = std::move(parsed.reason);
+      t.blockStatus = parsed.status;
+      t.followingRedirect = false;
+      return;
+    case HeadLine::Kind::End: {
+      // The end of one response's head. Informational responses and redirects that will be
+      // followed are not the final head; anything else is delivered now, before any body byte.
+      bool informational = t.blockStatus >= 100 && t.blockStatus < 200;
+      bool redirect = isFollowedRedirect(t.blockStatus) && isHeader(t.head.headers, "Location");
+      if (redirect && t.redirects >= kMaxRedirects) {
+        t.failure = "Number of redirects hit maximum amount: Maximum (" + std::to_string(kMaxRedirects) +
+                    ") redirects followed";
+        return;
+      }
+      t.followingRedirect = redirect;
+      if (!informational && !redirect) sendHead(t);
+      return;
     }
-    return length;
+    case HeadLine::Kind::Field:
+      if (t.head.headers.size() >= kMaxHeadFields || t.headBytes > kMaxHeadBytes) {
+        t.failure = "the response head is too large";
+        return;
+      }
+      t.head.headers.emplace_back(std::move(parsed.name), std::move(parsed.value));
+      return;
+    case HeadLine::Kind::Ignored:
+      return;
   }
-  if (trim(line).empty()) {
-    // The end of one response's head. Informational responses and redirects that will be
-    // followed are not the final head; anything else is delivered now, before any body byte.
-    bool informational = t.blockStatus >= 100 && t.blockStatus < 200;
-    bool redirect = followsRedirect(t.blockStatus) && isHeader(t.head.headers, "Location");
-    if (!informational && !redirect) sendHead(t);
-    return length;
-  }
-  std::size_t colon = line.find(':');
-  if (colon != std::string_view::npos && colon > 0) {
-    t.head.headers.emplace_back(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
-  }
-  return length;
+}
+
+bool mayDeliver(const Transfer& t) {
+  return t.unread < HttpClient::kMaxUnread && *t.totalUnread < HttpClient::kMaxUnreadTotal;
 }
 
 size_t onBodyData(char* data, size_t size, size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
   std::size_t length = size * count;
-  if (t.unread >= HttpClient::kMaxUnread) {
+  // The body of a redirect that will be followed is not wanted: the next hop starts at once.
+  if (t.followingRedirect) return 0;
+  if (!mayDeliver(t)) {
     t.paused = true;
     return CURL_WRITEFUNC_PAUSE;
   }
-  sendHead(t);
   if (length == 0) return 0;
-  t.unread += length;
-  HttpSink* sink = t.sink;
-  std::uint64_t id = t.id;
-  t.poster->post([sink, id, bytes = std::string(data, length)]() mutable { sink->onData(id, std::move(bytes)); });
-  return length;
+  bool stopped = false;
+  runGuarded(
+      [&] {
+        sendHead(t);
+        HttpSink* sink = t.sink;
+        std::uint64_t id = t.id;
+        t.poster->post([sink, id, bytes = std::string(data, length)]() mutable { sink->onData(id, std::move(bytes)); });
+        t.unread += length;
+        *t.totalUnread += length;
+      },
+      [&](const std::string& error) {
+        t.failure = "cannot keep the response body: " + error;
+        stopped = true;
+      });
+  return stopped ? 0 : length;
 }
 
 std::string errorText(CURLcode code, const char* buffer) {
   std::string text = curl_easy_strerror(code);
-  if (buffer != nullptr && buffer[0] != '\0') text += ": " + trim(buffer);
+  if (buffer != nullptr && buffer[0] != '\0') text += ": " + trimmed(buffer);
   return text;
 }
 
 }  // namespace
 
+// The Location of the current response as an absolute URL, resolved against the URL it came from.
+Outcome<std::string> resolvedLocation(Transfer& t) {
+  std::string location;
+  for (const auto& [name, value] : t.head.headers) {
+    if (strcasecmp(name.c_str(), "Location") == 0) location = value;
+  }
+  if (location.empty()) return fail("the redirect has no Location");
+  CURLU* url = curl_url();
+  if (url == nullptr) throw std::bad_alloc();
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> owner(url, &curl_url_cleanup);
+  char* resolved = nullptr;
+  if (curl_url_set(url, CURLUPART_URL, t.request.url.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK ||
+      curl_url_set(url, CURLUPART_URL, location.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK ||
+      curl_url_get(url, CURLUPART_URL, &resolved, 0) != CURLUE_OK) {
+    return fail("the redirect's Location is not a usable URL");
+  }
+  std::string out = resolved;
+  curl_free(resolved);
+  return out;
+}
+
 struct HttpClient::Worker {
   std::unordered_map<std::uint64_t, std::unique_ptr<Transfer>> transfers;
+  std::size_t totalUnread = 0;
 };
+
+namespace {
+
+// Sets every option of the transfer's current hop on a fresh (or reset) easy handle.
+void configure(Transfer& t, const std::string& caBundle) {
+  CURL* easy = t.easy;
+  const HttpRequest& request = t.request;
+  curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  // Redirects are followed by the worker itself (http/Redirects.h), one hop at a time.
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  if (!caBundle.empty()) {
+    // The client outlives its transfers, so libcurl may use the text without copying it.
+    curl_blob blob{const_cast<char*>(caBundle.data()), caBundle.size(), CURL_BLOB_NOCOPY};
+    curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+  }
+  curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 30L);
+  curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
+  curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.errorBuffer);
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeaderLine);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBodyData);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(easy, CURLOPT_PRIVATE, &t);
+
+  curl_slist_free_all(t.headers);
+  t.headers = nullptr;
+  bool hasExpect = false;
+  for (const auto& [name, value] : request.headers) {
+    if (strcasecmp(name.c_str(), "expect") == 0) hasExpect = true;
+    std::string line = value.empty() ? name + ";" : name + ": " + value;
+    curl_slist* grown = curl_slist_append(t.headers, line.c_str());
+    if (grown == nullptr) throw std::bad_alloc();
+    t.headers = grown;
+  }
+  if (!hasExpect) {
+    curl_slist* grown = curl_slist_append(t.headers, "Expect:");
+    if (grown == nullptr) throw std::bad_alloc();
+    t.headers = grown;
+  }
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t.headers);
+
+  // The method is set for this hop only: POST is libcurl's own POST, every other method with a
+  // body is a custom method over POST's body handling.
+  if (request.method == "HEAD") {
+    curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+  } else if (request.method == "GET" && !request.body) {
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+  } else if (request.method == "POST" || request.body) {
+    const Bytes* body = request.body ? &*request.body : nullptr;
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body ? body->size() : 0));
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body && !body->empty() ? reinterpret_cast<const char*>(body->data()) : "");
+    if (request.method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  } else {
+    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  }
+}
+
+}  // namespace
 
 HttpClient::HttpClient(TaskPoster& poster, HttpSink& sink, std::string caBundle)
     : poster_(poster), sink_(sink), caBundle_(std::move(caBundle)) {
@@ -173,71 +286,83 @@ void HttpClient::run() {
   auto* multi = static_cast<CURLM*>(multi_);
   Worker worker;
 
+  auto report = [&](std::uint64_t id, std::optional<std::string> error) {
+    HttpSink* sink = &sink_;
+    runGuarded([&] { poster_.post([sink, id, error]() { sink->onDone(id, error); }); }, [](const std::string&) {});
+  };
+
   auto finish = [&](std::uint64_t id) {
     auto found = worker.transfers.find(id);
     if (found == worker.transfers.end()) return;
     Transfer& t = *found->second;
+    worker.totalUnread -= std::min(worker.totalUnread, t.unread);
     curl_multi_remove_handle(multi, t.easy);
     curl_easy_cleanup(t.easy);
     curl_slist_free_all(t.headers);
     worker.transfers.erase(found);
   };
 
+  // Lets paused transfers go on while the limits allow it.
+  auto resumePaused = [&] {
+    for (auto& [id, t] : worker.transfers) {
+      if (!t->paused || !mayDeliver(*t)) continue;
+      t->paused = false;
+      curl_easy_pause(t->easy, CURLPAUSE_CONT);
+    }
+  };
+
   auto begin = [&](std::uint64_t id, HttpRequest& request) {
     auto t = std::make_unique<Transfer>();
     t->id = id;
-    t->client = this;
     t->poster = &poster_;
     t->sink = &sink_;
+    t->totalUnread = &worker.totalUnread;
+    t->request = std::move(request);
     t->easy = curl_easy_init();
-    CURL* easy = t->easy;
-    curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 20L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!caBundle_.empty()) {
-      // The client outlives its transfers, so libcurl may use the text without copying it.
-      curl_blob blob{const_cast<char*>(caBundle_.data()), caBundle_.size(), CURL_BLOB_NOCOPY};
-      curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
-    }
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 30L);
-    curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
-    curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->errorBuffer);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeaderLine);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, t.get());
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBodyData);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, t.get());
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, t.get());
-
-    bool hasExpect = false;
-    for (const auto& [name, value] : request.headers) {
-      if (strcasecmp(name.c_str(), "expect") == 0) hasExpect = true;
-      std::string line = value.empty() ? name + ";" : name + ": " + value;
-      t->headers = curl_slist_append(t->headers, line.c_str());
-    }
-    if (!hasExpect) t->headers = curl_slist_append(t->headers, "Expect:");
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t->headers);
-
-    if (request.method == "HEAD") {
-      curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
-    } else if (request.method == "GET" && !request.body) {
-      curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-    } else {
-      if (request.body || request.method == "POST") {
-        t->requestBody = request.body.value_or(std::string());
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->requestBody.size()));
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, t->requestBody.data());
-      }
-      curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-    }
-    curl_multi_add_handle(multi, easy);
+    if (t->easy == nullptr) throw std::bad_alloc();
+    Transfer& added = *t;
     worker.transfers.emplace(id, std::move(t));
+    configure(added, caBundle_);
+    curl_multi_add_handle(multi, added.easy);
+  };
+
+  // The current hop answered with a redirect: the same transfer goes on with the next request.
+  auto follow = [&](Transfer& t) -> Status {
+    auto location = resolvedLocation(t);
+    if (!location) return fail(location.error());
+    auto next = requestAfterRedirect(t.request, t.blockStatus, location.value());
+    if (!next) return fail(next.error());
+    curl_multi_remove_handle(multi, t.easy);
+    t.request = std::move(next.value());
+    t.redirects += 1;
+    t.followingRedirect = false;
+    t.head = HttpHead{};
+    t.errorBuffer[0] = '\0';
+    curl_easy_reset(t.easy);
+    configure(t, caBundle_);
+    curl_multi_add_handle(multi, t.easy);
+    return success();
+  };
+
+  auto completed = [&](CURLMsg* message) {
+    Transfer* t = nullptr;
+    curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
+    if (t == nullptr) return;
+    std::uint64_t id = t->id;
+    std::optional<std::string> error;
+    if (!t->failure.empty()) {
+      error = t->failure;
+    } else if (t->followingRedirect && !t->headSent) {
+      Status followed = follow(*t);
+      if (followed) return;
+      error = followed.error();
+    } else if (message->data.result == CURLE_OK) {
+      sendHead(*t);
+    } else {
+      error = errorText(message->data.result, t->errorBuffer);
+    }
+    report(id, std::move(error));
+    finish(id);
   };
 
   while (true) {
@@ -248,46 +373,53 @@ void HttpClient::run() {
       commands.swap(commands_);
     }
     for (auto& command : commands) {
-      switch (command.kind) {
-        case Command::Kind::Start:
-          begin(command.transfer, *command.request);
-          break;
-        case Command::Kind::Consumed: {
-          auto found = worker.transfers.find(command.transfer);
-          if (found == worker.transfers.end()) break;
-          Transfer& t = *found->second;
-          t.unread = command.bytes > t.unread ? 0 : t.unread - command.bytes;
-          if (t.paused && t.unread < kMaxUnread) {
-            t.paused = false;
-            curl_easy_pause(t.easy, CURLPAUSE_CONT);
-          }
-          break;
-        }
-        case Command::Kind::Cancel:
-          finish(command.transfer);
-          break;
-      }
+      runGuarded(
+          [&] {
+            switch (command.kind) {
+              case Command::Kind::Start:
+                begin(command.transfer, *command.request);
+                break;
+              case Command::Kind::Consumed: {
+                auto found = worker.transfers.find(command.transfer);
+                if (found == worker.transfers.end()) break;
+                Transfer& t = *found->second;
+                std::size_t done = std::min(command.bytes, t.unread);
+                t.unread -= done;
+                worker.totalUnread -= std::min(worker.totalUnread, done);
+                resumePaused();
+                break;
+              }
+              case Command::Kind::Cancel:
+                finish(command.transfer);
+                resumePaused();
+                break;
+            }
+          },
+          [&](const std::string& error) {
+            if (command.kind != Command::Kind::Start) return;
+            report(command.transfer, "the request could not be started: " + error);
+            finish(command.transfer);
+          });
     }
 
-    int running = 0;
-    curl_multi_perform(multi, &running);
-    int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
-      if (message->msg != CURLMSG_DONE) continue;
-      Transfer* t = nullptr;
-      curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
-      if (t == nullptr) continue;
-      std::optional<std::string> error;
-      if (message->data.result == CURLE_OK) {
-        sendHead(*t);
-      } else {
-        error = errorText(message->data.result, t->errorBuffer);
-      }
-      HttpSink* sink = t->sink;
-      std::uint64_t id = t->id;
-      poster_.post([sink, id, error]() { sink->onDone(id, error); });
-      finish(id);
-    }
+    runGuarded(
+        [&] {
+          int running = 0;
+          curl_multi_perform(multi, &running);
+          int left = 0;
+          while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+            if (message->msg != CURLMSG_DONE) continue;
+            Transfer* t = nullptr;
+            curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
+            std::uint64_t id = t != nullptr ? t->id : 0;
+            runGuarded([&] { completed(message); },
+                       [&](const std::string& error) {
+                         report(id, "the response could not be handled: " + error);
+                         finish(id);
+                       });
+          }
+        },
+        [](const std::string&) {});
     curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
   }
 

@@ -11,30 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "core/TaskPoster.h"
+#include "http/HttpTypes.h"
+
 namespace zentavo {
 
-using HeaderList = std::vector<std::pair<std::string, std::string>>;
-
-struct HttpRequest {
-  std::string method;
-  std::string url;
-  HeaderList headers;
-  std::optional<std::string> body;
-};
-
-struct HttpHead {
-  long status = 0;
-  std::string statusText;
-  std::string url;  // after redirects
-  HeaderList headers;
-};
-
-// Runs tasks on the thread that owns the HTTP state (the GTK main loop in the app), in order.
-class TaskPoster {
- public:
-  virtual ~TaskPoster() = default;
-  virtual void post(std::function<void()> task) = 0;
-};
 
 // Receives transfer events through the TaskPoster, in the order they happened.
 class HttpSink {
@@ -57,12 +38,14 @@ class TransferControl {
   virtual void cancel(std::uint64_t transfer) = 0;
 };
 
-// libcurl multi interface driven by one worker thread. Every transfer follows redirects, checks
-// certificates and host names and decodes compressed responses. A transfer pauses while more than
-// kMaxUnread bytes are delivered but not yet marked consumed.
+// libcurl multi interface driven by one worker thread. Every transfer follows redirects (the rules
+// of http/Redirects.h), speaks TLS 1.2 or later, checks certificates and host names and decodes
+// compressed responses. A transfer pauses while more than kMaxUnread of its bytes, or more than
+// kMaxUnreadTotal bytes of all transfers, are delivered but not yet marked consumed.
 class HttpClient final : public TransferControl {
  public:
   static constexpr std::size_t kMaxUnread = 4 * 1024 * 1024;
+  static constexpr std::size_t kMaxUnreadTotal = 64 * 1024 * 1024;
 
   // `caBundle`: PEM certificates to trust instead of libcurl's default CA file (empty: the
   // default). Test builds pass the system store plus a test CA here.

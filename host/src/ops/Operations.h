@@ -3,16 +3,17 @@
 #include <functional>
 
 #include "core/Bridge.h"
-#include "http/HttpClient.h"
-#include "http/HttpOps.h"
+#include "core/SerialWorker.h"
+#include "core/TaskPoster.h"
+#include "http/HttpExchanges.h"
 #include "platform/Platform.h"
 
 namespace zentavo {
 
 // Each operation family adds its handlers to the bridge; the allow-list itself is fixed in
 // core/Bridge.cpp.
-Status registerFileOperations(Bridge& bridge, const SystemPaths& paths, TaskPoster& mainThread);
-Status registerHttpOperations(Bridge& bridge, HttpOps& http);
+Status registerFileOperations(Bridge& bridge, const SystemPaths& paths, SerialWorker& writer, TaskPoster& mainThread);
+Status registerHttpOperations(Bridge& bridge, HttpExchanges& http);
 Status registerProcessOperations(Bridge& bridge, std::function<void()> restart);
 Status registerExternalOperations(Bridge& bridge, Launcher& launcher);
 Status registerCredentialOperations(Bridge& bridge, CredentialStore& store);

@@ -13,7 +13,8 @@ namespace zentavo {
 class SystemPaths {
  public:
   virtual ~SystemPaths() = default;
-  virtual std::string downloadsDir() const = 0;
+  // The folder file writes are confined to (core/Scopes.h: chooseDownloadsFolder).
+  virtual Outcome<std::string> downloadsDir() const = 0;
   virtual std::string joinPath(const std::vector<std::string>& pieces) const = 0;
 };
 

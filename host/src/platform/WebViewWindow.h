@@ -7,7 +7,7 @@
 
 #include "core/Bridge.h"
 #include "core/EmbeddedAssets.h"
-#include "http/HttpOps.h"
+#include "http/HttpExchanges.h"
 #include "platform/Platform.h"
 
 namespace zentavo {
@@ -20,7 +20,7 @@ class WebViewWindow {
   struct Services {
     const EmbeddedAssets& assets;
     const Bridge& bridge;
-    HttpOps& http;
+    HttpExchanges& http;
     Launcher& launcher;
   };
 

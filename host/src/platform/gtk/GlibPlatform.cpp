@@ -4,16 +4,28 @@
 #include <glib.h>
 #include <libsecret/secret.h>
 
+#include <iostream>
 #include <memory>
 
+#include "core/Guard.h"
+#include "core/Scopes.h"
+#include "platform/gtk/GObjectPtr.h"
+
 namespace zentavo {
+
+GlibTaskPoster::~GlibTaskPoster() {
+  std::deque<std::function<void()>> dropped;
+  std::lock_guard lock(mutex_);
+  if (source_ != 0) g_source_remove(source_);
+  source_ = 0;
+  dropped.swap(tasks_);
+}
 
 void GlibTaskPoster::post(std::function<void()> task) {
   std::lock_guard lock(mutex_);
   tasks_.push_back(std::move(task));
-  if (!scheduled_) {
-    scheduled_ = true;
-    g_idle_add_full(G_PRIORITY_DEFAULT, reinterpret_cast<GSourceFunc>(&GlibTaskPoster::drain), this, nullptr);
+  if (source_ == 0) {
+    source_ = g_idle_add_full(G_PRIORITY_DEFAULT, reinterpret_cast<GSourceFunc>(&GlibTaskPoster::drain), this, nullptr);
   }
 }
 
@@ -23,32 +35,33 @@ int GlibTaskPoster::drain(void* self) {
   {
     std::lock_guard lock(poster->mutex_);
     tasks.swap(poster->tasks_);
-    poster->scheduled_ = false;
+    poster->source_ = 0;
   }
-  for (auto& task : tasks) task();
+  for (auto& task : tasks) {
+    runGuarded(task, [](const std::string& error) { std::cerr << "zentavo: a main-loop task failed: " << error << "\n"; });
+  }
   return G_SOURCE_REMOVE;
 }
 
-std::string GlibSystemPaths::downloadsDir() const {
+Outcome<std::string> GlibSystemPaths::downloadsDir() const {
   const char* dir = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-  if (dir != nullptr && dir[0] != '\0') return dir;
-  gchar* fallback = g_build_filename(g_get_home_dir(), "Downloads", nullptr);
-  std::string out = fallback;
-  g_free(fallback);
-  return out;
+  return chooseDownloadsFolder(dir != nullptr ? dir : "", g_get_home_dir());
 }
 
 std::string GlibSystemPaths::joinPath(const std::vector<std::string>& pieces) const {
   std::vector<const gchar*> args;
   for (const auto& piece : pieces) args.push_back(piece.c_str());
   args.push_back(nullptr);
-  gchar* joined = g_build_filenamev(const_cast<gchar**>(args.data()));
-  std::string out = joined;
-  g_free(joined);
-  return out;
+  GCharPtr joined(g_build_filenamev(const_cast<gchar**>(args.data())));
+  return joined.get();
 }
 
 namespace {
+
+struct SecretFree {
+  void operator()(gchar* text) const { secret_password_free(text); }
+};
+using SecretText = std::unique_ptr<gchar, SecretFree>;
 
 template <class Callback>
 struct Pending {
@@ -69,13 +82,11 @@ void GioLauncher::openUri(const std::string& uri, std::function<void(Status)> do
       uri.c_str(), nullptr, nullptr,
       [](GObject*, GAsyncResult* result, gpointer data) {
         std::unique_ptr<Pending<Callback>> pending(static_cast<Pending<Callback>*>(data));
-        GError* error = nullptr;
-        if (g_app_info_launch_default_for_uri_finish(result, &error)) {
-          pending->done(success());
-        } else {
-          pending->done(fail("cannot open the URL: " + describe(error)));
-          g_clear_error(&error);
-        }
+        ErrorPtr error;
+        bool launched = g_app_info_launch_default_for_uri_finish(result, error.out());
+        runGuarded(
+            [&] { pending->done(launched ? success() : Status(fail("cannot open the URL: " + describe(error.get())))); },
+            [](const std::string& text) { std::cerr << "zentavo: opening a URL: " << text << "\n"; });
       },
       pending);
 }
@@ -143,20 +154,19 @@ void SecretServiceStore::read(const std::string& name, std::function<void(Outcom
       credentialSchema(schemaName_), pending->cancellable,
       [](GObject*, GAsyncResult* result, gpointer data) {
         std::unique_ptr<SecretCall<Callback>> pending(static_cast<SecretCall<Callback>*>(data));
-        GError* error = nullptr;
-        gchar* secret = secret_password_lookup_finish(result, &error);
-        if (error != nullptr) {
-          pending->done(fail(pending->errorText(error)));
-          g_clear_error(&error);
-          return;
-        }
-        if (secret == nullptr) {
-          pending->done(std::optional<std::string>());
-          return;
-        }
-        std::string text = secret;
-        secret_password_free(secret);
-        pending->done(std::optional<std::string>(std::move(text)));
+        ErrorPtr error;
+        SecretText secret(secret_password_lookup_finish(result, error.out()));
+        runGuarded(
+            [&] {
+              if (error) {
+                pending->done(fail(pending->errorText(error.get())));
+              } else if (!secret) {
+                pending->done(std::optional<std::string>());
+              } else {
+                pending->done(std::optional<std::string>(std::string(secret.get())));
+              }
+            },
+            [&](const std::string& text) { pending->done(fail("the credential could not be read: " + text)); });
       },
       pending, "name", name.c_str(), nullptr);
 }
@@ -169,13 +179,10 @@ void SecretServiceStore::write(const std::string& name, const std::string& text,
       credentialSchema(schemaName_), SECRET_COLLECTION_DEFAULT, label.c_str(), text.c_str(), pending->cancellable,
       [](GObject*, GAsyncResult* result, gpointer data) {
         std::unique_ptr<SecretCall<Callback>> pending(static_cast<SecretCall<Callback>*>(data));
-        GError* error = nullptr;
-        if (secret_password_store_finish(result, &error)) {
-          pending->done(success());
-        } else {
-          pending->done(fail(pending->errorText(error)));
-          g_clear_error(&error);
-        }
+        ErrorPtr error;
+        bool stored = secret_password_store_finish(result, error.out());
+        runGuarded([&] { pending->done(stored ? success() : Status(fail(pending->errorText(error.get())))); },
+                   [](const std::string& text) { std::cerr << "zentavo: storing a credential: " << text << "\n"; });
       },
       pending, "name", name.c_str(), nullptr);
 }
@@ -187,14 +194,11 @@ void SecretServiceStore::remove(const std::string& name, std::function<void(Stat
       credentialSchema(schemaName_), pending->cancellable,
       [](GObject*, GAsyncResult* result, gpointer data) {
         std::unique_ptr<SecretCall<Callback>> pending(static_cast<SecretCall<Callback>*>(data));
-        GError* error = nullptr;
-        secret_password_clear_finish(result, &error);
-        if (error != nullptr) {
-          pending->done(fail(pending->errorText(error)));
-          g_clear_error(&error);
-        } else {
-          pending->done(success());  // a missing record is no error
-        }
+        ErrorPtr error;
+        secret_password_clear_finish(result, error.out());
+        // A missing record is no error.
+        runGuarded([&] { pending->done(error ? Status(fail(pending->errorText(error.get()))) : success()); },
+                   [](const std::string& text) { std::cerr << "zentavo: removing a credential: " << text << "\n"; });
       },
       pending, "name", name.c_str(), nullptr);
 }

@@ -4,26 +4,33 @@
 #include <mutex>
 #include <string>
 
-#include "http/HttpClient.h"
+#include "core/TaskPoster.h"
 #include "platform/Platform.h"
 
 namespace zentavo {
 
 // Runs posted tasks on the default GLib main context, in the order they were posted.
+// Tasks still waiting when the poster is destroyed are dropped without running. A task that throws
+// is reported on standard error and the next one runs.
 class GlibTaskPoster final : public TaskPoster {
  public:
+  GlibTaskPoster() = default;
+  ~GlibTaskPoster() override;
+  GlibTaskPoster(const GlibTaskPoster&) = delete;
+  GlibTaskPoster& operator=(const GlibTaskPoster&) = delete;
+
   void post(std::function<void()> task) override;
 
  private:
   static int drain(void* self);
   std::mutex mutex_;
   std::deque<std::function<void()>> tasks_;
-  bool scheduled_ = false;
+  unsigned source_ = 0;  // the scheduled idle source, 0 when none
 };
 
 class GlibSystemPaths final : public SystemPaths {
  public:
-  std::string downloadsDir() const override;
+  Outcome<std::string> downloadsDir() const override;
   std::string joinPath(const std::vector<std::string>& pieces) const override;
 };
 

@@ -6,30 +6,20 @@
 #include <charconv>
 #include <cstring>
 #include <iostream>
+#include <memory>
 
 #include "app/AppConfig.h"
+#include "core/Guard.h"
+#include "core/ExternalUrl.h"
 #include "core/ReloadBudget.h"
 #include "core/Scopes.h"
+#include "platform/gtk/GObjectPtr.h"
+#include "platform/gtk/PageScripts.h"
+#include "core/ResponseHeaders.h"
 
 namespace zentavo {
 
 namespace {
-
-// Sends clicks on external links that open a new window to the system's default handler.
-constexpr const char* kLinkScript = R"JS((() => {
-  document.addEventListener('click', (event) => {
-    if (event.defaultPrevented || event.button !== 0) return;
-    const start = event.target instanceof Element ? event.target : event.target && event.target.parentElement;
-    const link = start && start.closest('a[href]');
-    if (!link || link.getAttribute('target') !== '_blank') return;
-    const href = String(link.href);
-    if (!/^(https?:\/\/|mailto:|tel:)/i.test(href)) return;
-    event.preventDefault();
-    window.webkit.messageHandlers.zentavo
-      .postMessage({ op: 'openExternal', args: { path: href } })
-      .catch((error) => console.error('[host] openExternal failed', error && error.message));
-  });
-})();)JS";
 
 // Answers one page call through WebKit's script message reply.
 class WebKitReply final : public Reply {
@@ -45,20 +35,18 @@ class WebKitReply final : public Reply {
   void resolve(Json value) override {
     if (answered_) return;
     answered_ = true;
-    JSCValue* result = nullptr;
+    GObjectPtr<JSCValue> result;
     if (value.is_null()) {
-      result = jsc_value_new_null(context_);
+      result.reset(jsc_value_new_null(context_));
     } else if (value.is_string()) {
       const auto& text = value.get_ref<const std::string&>();
-      GBytes* bytes = g_bytes_new(text.data(), text.size());
-      result = jsc_value_new_string_from_bytes(context_, bytes);
-      g_bytes_unref(bytes);
+      BytesPtr bytes(g_bytes_new(text.data(), text.size()));
+      result.reset(jsc_value_new_string_from_bytes(context_, bytes.get()));
     } else {
       std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
-      result = jsc_value_new_from_json(context_, text.c_str());
+      result.reset(jsc_value_new_from_json(context_, text.c_str()));
     }
-    webkit_script_message_reply_return_value(reply_, result);
-    g_object_unref(result);
+    webkit_script_message_reply_return_value(reply_, result.get());
   }
 
   void reject(std::string text) override {
@@ -74,28 +62,65 @@ class WebKitReply final : public Reply {
 };
 
 void finishWithBytes(WebKitURISchemeRequest* request, int status, const char* reason, std::string bytes,
-                     const std::string& contentType, bool noStore) {
+                     const std::string& contentType, const HeaderList& extraHeaders) {
   auto* holder = new std::string(std::move(bytes));
-  GBytes* data = g_bytes_new_with_free_func(
-      holder->data(), holder->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, holder);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(data);
-  WebKitURISchemeResponse* response =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(data)));
-  webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), reason);
-  webkit_uri_scheme_response_set_content_type(response, contentType.c_str());
+  BytesPtr data(g_bytes_new_with_free_func(
+      holder->data(), holder->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, holder));
+  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(data.get()));
+  GObjectPtr<WebKitURISchemeResponse> response(
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(data.get()))));
+  webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), reason);
+  webkit_uri_scheme_response_set_content_type(response.get(), contentType.c_str());
+  // The response takes this reference.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  if (noStore) soup_message_headers_append(headers, "Cache-Control", "no-store");
-  webkit_uri_scheme_response_set_http_headers(response, headers);
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-  g_bytes_unref(data);
+  // With nosniff the engine goes by this header alone.
+  soup_message_headers_replace(headers, "Content-Type", contentType.c_str());
+  for (const auto& [name, value] : extraHeaders) soup_message_headers_append(headers, name.c_str(), value.c_str());
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+void finishWithText(WebKitURISchemeRequest* request, int status, const char* reason, std::string text) {
+  finishWithBytes(request, status, reason, std::move(text), "text/plain", bodyChunkHeaders());
 }
 
 void finishWithError(WebKitURISchemeRequest* request, const std::string& text) {
   GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, text.c_str());
   webkit_uri_scheme_request_finish_error(request, error);
   g_error_free(error);
+}
+
+bool hasHeader(WebKitURISchemeRequest* request, const char* name, const char* value) {
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  if (headers == nullptr) return false;
+  const char* found = soup_message_headers_get_one(headers, name);
+  return found != nullptr && std::strcmp(found, value) == 0;
+}
+
+// The call as the isolated world's script sends it: { call: "<JSON text>", userGesture }.
+struct WireCall {
+  Json message;
+  bool userGesture = false;
+  bool tooLarge = false;
+};
+
+// The longest call text parsed: a 256 MiB binary argument as base64 with room for the rest.
+constexpr std::size_t kMaxCallText = std::size_t{384} * 1024 * 1024;
+
+WireCall readWireCall(JSCValue* value) {
+  WireCall out;
+  if (!jsc_value_is_object(value)) return out;
+  GObjectPtr<JSCValue> call(jsc_value_object_get_property(value, "call"));
+  GObjectPtr<JSCValue> gesture(jsc_value_object_get_property(value, "userGesture"));
+  if (!call || !jsc_value_is_string(call.get())) return out;
+  GCharPtr text(jsc_value_to_string(call.get()));
+  if (text && std::strlen(text.get()) > kMaxCallText) {
+    out.tooLarge = true;
+    return out;
+  }
+  if (text) out.message = Json::parse(text.get(), nullptr, false);
+  out.userGesture = gesture && jsc_value_is_boolean(gesture.get()) && jsc_value_to_boolean(gesture.get());
+  return out;
 }
 
 }  // namespace
@@ -113,6 +138,7 @@ struct WebViewWindow::Impl {
   // interface is loaded again rather than leaving an empty window; a page that keeps ending its
   // process is not reloaded more than three times a minute.
   ReloadBudget reloads{3, std::chrono::minutes(1)};
+  bool reloadingAfterCrash = false;
 
   explicit Impl(Services s, bool controlled) : services(s), automation(controlled) {}
 
@@ -124,100 +150,167 @@ struct WebViewWindow::Impl {
   static gboolean onMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                             gpointer data) {
     auto* self = static_cast<Impl*>(data);
-    auto answer = std::make_shared<WebKitReply>(reply, jsc_value_get_context(value));
-    char* text = jsc_value_to_json(value, 0);
-    Json message = text != nullptr ? Json::parse(text, nullptr, false) : Json();
-    g_free(text);
-    if (message.is_discarded()) {
-      answer->reject("malformed call: the message is not a JSON value");
-      return TRUE;
-    }
-    self->services.bridge.dispatch(message, self->pageIsOnOrigin(), answer);
+    std::shared_ptr<WebKitReply> answer;
+    runGuarded(
+        [&] {
+          answer = std::make_shared<WebKitReply>(reply, jsc_value_get_context(value));
+          WireCall call = readWireCall(value);
+          if (call.tooLarge) {
+            answer->reject("malformed call: the message is too large");
+            return;
+          }
+          if (call.message.is_discarded() || call.message.is_null()) {
+            answer->reject("malformed call: the message is not a JSON value");
+            return;
+          }
+          Caller caller{self->pageIsOnOrigin(), call.userGesture};
+          self->services.bridge.dispatch(call.message, caller, answer);
+        },
+        [&](const std::string& error) {
+          if (answer) answer->reject("the call failed: " + error);
+          else webkit_script_message_reply_return_error_message(reply, "the call failed");
+        });
     return TRUE;
   }
 
   static void onSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
     auto* self = static_cast<Impl*>(data);
+    // Every request is finished exactly once: by the code below, or here when it throws.
+    bool handedOn = false;
+    runGuarded([&] { handedOn = self->serveSchemeRequest(request); },
+               [&](const std::string& error) {
+                 if (!handedOn) finishWithError(request, "the request failed: " + error);
+               });
+  }
+
+  // Answers true when the request was handed to an asynchronous reader that finishes it.
+  bool serveSchemeRequest(WebKitURISchemeRequest* request) {
     const char* uri = webkit_uri_scheme_request_get_uri(request);
     if (uri == nullptr || !isOnEmbeddedOrigin(uri)) {
       finishWithError(request, "unknown origin");
-      return;
+      return false;
     }
-    std::string path = webkit_uri_scheme_request_get_path(request) ? webkit_uri_scheme_request_get_path(request) : "";
+    const char* rawPath = webkit_uri_scheme_request_get_path(request);
+    std::string path = rawPath != nullptr ? rawPath : "";
     std::string_view bodyPath = AppConfig::kBodyPath;
-    if (path.rfind(bodyPath, 0) == 0) {
-      self->serveBodyChunk(request, path.substr(bodyPath.size()));
-      return;
-    }
-    auto asset = self->services.assets.serve(path);
+    if (path.rfind(bodyPath, 0) == 0) return serveBodyChunk(request, path.substr(bodyPath.size()));
+    auto asset = services.assets.serve(path);
     if (!asset) {
       finishWithError(request, asset.error());
-      return;
+      return false;
     }
-    finishWithBytes(request, 200, "OK", std::move(asset.value().bytes), asset.value().contentType, false);
+    std::string contentType = asset.value().contentType;
+    finishWithBytes(request, 200, "OK", std::move(asset.value().bytes), contentType,
+                    assetHeaders(contentType, AppConfig::kTestConnectSources));
+    return false;
   }
 
-  void serveBodyChunk(WebKitURISchemeRequest* request, const std::string& idText) {
+  bool serveBodyChunk(WebKitURISchemeRequest* request, const std::string& idText) {
     WebKitWebView* requester = webkit_uri_scheme_request_get_web_view(request);
     if (requester != view || !pageIsOnOrigin()) {
-      finishWithBytes(request, 403, "Forbidden", "call refused: only the application page may read bodies",
-                      "text/plain", true);
-      return;
+      finishWithText(request, 403, "Forbidden", "call refused: only the application page may read bodies");
+      return false;
+    }
+    // Only a script's fetch sets this header: an image, a style sheet, a link or a navigation to
+    // the address cannot take a chunk of a body.
+    const char* method = webkit_uri_scheme_request_get_http_method(request);
+    if (method == nullptr || std::strcmp(method, "GET") != 0 ||
+        !hasHeader(request, std::string(kBodyReadHeader).c_str(), "1")) {
+      finishWithText(request, 403, "Forbidden", "httpReadBody: body chunks are read with fetch only");
+      return false;
     }
     std::uint64_t id = 0;
     auto [end, error] = std::from_chars(idText.data(), idText.data() + idText.size(), id);
     if (error != std::errc() || end != idText.data() + idText.size() || id == 0) {
-      finishWithBytes(request, 400, "Bad Request", "httpReadBody: malformed body id", "text/plain", true);
-      return;
+      finishWithText(request, 400, "Bad Request", "httpReadBody: malformed body id");
+      return false;
     }
-    g_object_ref(request);
-    services.http.readBody(id, [request](Outcome<std::string> chunk) {
+    GObjectPtr<WebKitURISchemeRequest> held(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)));
+    services.http.readBody(id, [held = std::shared_ptr<WebKitURISchemeRequest>(held.release(), GObjectUnref())](
+                                   Outcome<std::string> chunk) {
       if (chunk) {
-        finishWithBytes(request, 200, "OK", std::move(chunk.value()), "application/octet-stream", true);
+        finishWithBytes(held.get(), 200, "OK", std::move(chunk.value()), "application/octet-stream",
+                        bodyChunkHeaders());
       } else {
-        finishWithBytes(request, 500, "Body Read Failed", "httpReadBody: " + chunk.error(), "text/plain", true);
+        finishWithText(held.get(), 500, "Body Read Failed", "httpReadBody: " + chunk.error());
       }
-      g_object_unref(request);
     });
+    return true;
   }
 
   static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                  gpointer data) {
     auto* self = static_cast<Impl*>(data);
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
-        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-      return FALSE;
+    runGuarded([&] { self->decide(decision, type); }, [&](const std::string&) { webkit_policy_decision_ignore(decision); });
+    return TRUE;
+  }
+
+  void decide(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+      // What the web view cannot show is never saved as a download.
+      auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+      if (webkit_response_policy_decision_is_mime_type_supported(response)) {
+        webkit_policy_decision_use(decision);
+      } else {
+        webkit_policy_decision_ignore(decision);
+      }
+      return;
     }
     auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     std::string target = uri != nullptr ? uri : "";
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
-      if (isOnEmbeddedOrigin(target) || target == "about:blank" || target == "about:srcdoc") {
+      if (isAllowedNavigation(target)) {
         webkit_policy_decision_use(decision);
       } else {
         webkit_policy_decision_ignore(decision);
       }
-      return TRUE;
+      return;
     }
-    // A new window was asked for (e.g. a link with target _blank): external URLs go to the
-    // desktop's handler, nothing opens inside the application.
+    // A new window was asked for (e.g. a link with target _blank): nothing opens inside the
+    // application; an external URL goes to the desktop's handler when the user just clicked.
     webkit_policy_decision_ignore(decision);
-    if (checkExternalUrl(target)) {
-      self->services.launcher.openUri(target, [target](Status opened) {
-        if (!opened) std::cerr << "zentavo: " << opened.error() << "\n";
-      });
-    }
-    return TRUE;
+    if (!webkit_navigation_action_is_user_gesture(action)) return;
+    auto external = externalUrlToOpen(target);
+    if (!external) return;
+    services.launcher.openUri(external.value(), [](Status opened) {
+      if (!opened) std::cerr << "zentavo: " << opened.error() << "\n";
+    });
+  }
+
+  // The page navigates only within the embedded origin, never to a body chunk, and no frame
+  // loads about:blank or about:srcdoc documents (the interface has no frames).
+  static bool isAllowedNavigation(std::string_view target) {
+    if (!isOnEmbeddedOrigin(target)) return false;
+    std::string_view path = target.substr(AppConfig::kOrigin.size());
+    return path.rfind(AppConfig::kBodyPath, 0) != 0;
+  }
+
+  static void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
+    // The web view saves nothing by itself; files are written only through writeTextFile.
+    webkit_download_cancel(download);
   }
 
   static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    if (event == WEBKIT_LOAD_FINISHED && self->reloadingAfterCrash) {
+      self->reloadingAfterCrash = false;
+      std::cerr << "zentavo: the interface is loaded again\n";
+    }
     // A new document replaces the page: the old page's HTTP handles are released.
-    if (event == WEBKIT_LOAD_COMMITTED) static_cast<Impl*>(data)->services.http.releaseAll();
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    runGuarded([&] { self->services.http.releaseAll(); },
+               [](const std::string& error) { std::cerr << "zentavo: releasing the page's requests: " << error << "\n"; });
   }
 
   static void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
-    auto* self = static_cast<Impl*>(data);
+    runGuarded([&] { static_cast<Impl*>(data)->pageProcessEnded(view, reason); },
+               [](const std::string& error) { std::cerr << "zentavo: after the page's process ended: " << error << "\n"; });
+  }
+
+  void pageProcessEnded(WebKitWebView* view, WebKitWebProcessTerminationReason reason) {
+    Impl* self = this;
     self->services.http.releaseAll();
     const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "it used too much memory"
                       : reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API ? "it was ended"
@@ -227,6 +320,7 @@ struct WebViewWindow::Impl {
       return;
     }
     std::cerr << "zentavo: the page's process ended (" << why << "); reloading the interface\n";
+    self->reloadingAfterCrash = true;
     webkit_web_view_reload(view);
   }
 
@@ -234,15 +328,16 @@ struct WebViewWindow::Impl {
     auto* self = static_cast<Impl*>(data);
     self->window = nullptr;
     self->view = nullptr;
-    if (self->closed) self->closed();
+    runGuarded([&] { if (self->closed) self->closed(); },
+               [](const std::string& error) { std::cerr << "zentavo: closing the window: " << error << "\n"; });
   }
 
 #ifdef ZENTAVO_WEBDRIVER_ENABLED
-  static WebKitWebView* onCreateWebViewForAutomation(WebKitAutomationSession*, gpointer data) {
+  static WebKitWebView* onCreateWebViewForAutomation(WebKitAutomationSession*, gpointer data) noexcept {
     return static_cast<Impl*>(data)->view;
   }
 
-  static void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  static void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) noexcept {
     WebKitApplicationInfo* info = webkit_application_info_new();
     webkit_application_info_set_name(info, std::string(AppConfig::kProductName).c_str());
     unsigned major = 0, minor = 0, micro = 0;
@@ -265,6 +360,9 @@ WebViewWindow::WebViewWindow(Services services, bool controlledByAutomation, std
   s.context = webkit_web_context_new_with_website_data_manager(s.dataManager);
   // One local page and no browsing history: the lightest caches and web process settings.
   webkit_web_context_set_cache_model(s.context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  // The page's process runs confined (bubblewrap): it sees none of the user's files.
+  webkit_web_context_set_sandbox_enabled(s.context, TRUE);
+  g_signal_connect(s.context, "download-started", G_CALLBACK(&Impl::onDownloadStarted), &s);
 
   std::string scheme(AppConfig::kScheme);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(s.context);
@@ -277,15 +375,23 @@ WebViewWindow::WebViewWindow(Services services, bool controlledByAutomation, std
   g_signal_connect(s.context, "automation-started", G_CALLBACK(&Impl::onAutomationStarted), &s);
 #endif
 
+  // The handler exists only in an isolated script world, whose script runs only in the top frame;
+  // the page's own world (and every sub-frame) gets no handle on it.
   s.contentManager = webkit_user_content_manager_new();
   std::string handler(AppConfig::kMessageHandler);
-  webkit_user_content_manager_register_script_message_handler_with_reply(s.contentManager, handler.c_str(), nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(s.contentManager, handler.c_str(),
+                                                                          kHostWorld);
   std::string signal = "script-message-with-reply-received::" + handler;
   g_signal_connect(s.contentManager, signal.c_str(), G_CALLBACK(&Impl::onMessage), &s);
-  WebKitUserScript* linkScript = webkit_user_script_new(kLinkScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+  WebKitUserScript* hostScript =
+      webkit_user_script_new_for_world(kIsolatedWorldScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kHostWorld, nullptr, nullptr);
+  webkit_user_content_manager_add_script(s.contentManager, hostScript);
+  webkit_user_script_unref(hostScript);
+  WebKitUserScript* pageScript = webkit_user_script_new(kPageWorldScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(s.contentManager, linkScript);
-  webkit_user_script_unref(linkScript);
+  webkit_user_content_manager_add_script(s.contentManager, pageScript);
+  webkit_user_script_unref(pageScript);
 
   // Only test builds create a view that WebDriver may control.
   gboolean automationView = AppConfig::kAutomation && controlledByAutomation ? TRUE : FALSE;
@@ -295,7 +401,8 @@ WebViewWindow::WebViewWindow(Services services, bool controlledByAutomation, std
                : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", s.context, "user-content-manager",
                                               s.contentManager, nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(s.view);
-  webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+  // Copying works from a click without this; script gets no other access to the clipboard.
+  webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
   webkit_settings_set_enable_developer_extras(settings, AppConfig::kAutomation ? TRUE : FALSE);
   // Test builds copy the page's console to standard output, where end-to-end tests read it.
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, AppConfig::kAutomation ? TRUE : FALSE);
