@@ -186,9 +186,10 @@ describe('cluster view', () => {
     assert.equal(pseudo.unassignedBar, true);
     assert.equal(pseudo.info, false);
     assert.deepEqual(pseudo.charts, []);
-    assert.deepEqual(pseudo.indexes.map((i) => [i.name, i.shards.map((x) => [x.n, x.unassigned, x.primary])]), [
-      ['logs-app', [['0', true, false], ['1', true, false]]],
-    ]);
+    // Other suites may create indexes with a replica meanwhile; their copies join this card too.
+    const logs = pseudo.indexes.find((i) => i.name === 'logs-app');
+    assert.deepEqual(logs?.shards.map((x) => [x.n, x.unassigned, x.primary]), [['0', true, false], ['1', true, false]]);
+    assert.ok(pseudo.indexes.every((i) => i.shards.every((x) => x.unassigned && !x.primary)), 'only unassigned replicas there');
     assert.ok(allShards(s).some((x) => x.primary && x.index === 'products'));
     assert.ok(s.nodes[1].info && s.nodes[1].indexes.every((i) => i.metadata));
     assert.equal(s.catNote, false);
@@ -229,7 +230,9 @@ describe('cluster view', () => {
     ]);
     assert.ok(s.nodes[0].indexes.some((i) => i.name === 'logs-app'));
     assert.ok(s.nodes.every((n) => n.indexes.every((i) => !i.metadata)), 'no metadata links without the cluster state');
-    assert.deepEqual(s.nodes[1].indexes.map((i) => i.shards.every((x) => x.unassigned)), [true]);
+    // Other suites may create indexes with a replica meanwhile; their copies join this card too.
+    assert.ok(s.nodes[1].indexes.some((i) => i.name === 'logs-app'), 'logs-app on the unassigned card');
+    assert.ok(s.nodes[1].indexes.every((i) => i.shards.every((x) => x.unassigned)), 'only unassigned copies there');
   });
 
   test('monitoring fills the charts, keeps polling on other views, stop keeps them, another host empties them', { skip: needClusters('ZT_OS3_URL', 'ZT_OS_URL') }, async () => {

@@ -531,19 +531,23 @@ describe('very large documents and unreadable storage', () => {
     const hitsList = `${panel('left')} li.json-root > ul > li > ul > li > ul.json-array`;
     const state = () =>
       browser.execute(
-        `const hits = [...document.querySelectorAll(arguments[0] + ' > li')];
+        `const items = [...document.querySelectorAll(arguments[0] + ' > li')];
+         const hits = items.filter((li) => !li.classList.contains('json-chunk'));
          return {
            hits: hits.length,
+           standIns: items.length - hits.length > 0,
            folded: hits.filter((li) => li.classList.contains('is-collapsed') && li.querySelector(':scope > .json-toggle').getAttribute('aria-expanded') === 'false').length,
            otherFolded: document.querySelectorAll(arguments[1] + ' .is-collapsed').length - hits.filter((li) => li.classList.contains('is-collapsed')).length,
            firstShown: hits[0].querySelector(':scope > ul').getBoundingClientRect().height > 0,
          };`,
         hitsList,
         panel('left'),
-      ) as Promise<{ hits: number; folded: number; otherFolded: number; firstShown: boolean }>;
-    assert.deepEqual(await state(), { hits: 5000, folded: 5000, otherFolded: 0, firstShown: false });
+      ) as Promise<{ hits: number; standIns: boolean; folded: number; otherFolded: number; firstShown: boolean }>;
+    // The first 200 hits are in the page, folded; stand-ins of their height hold the rest until
+    // they come near the view.
+    assert.deepEqual(await state(), { hits: 200, standIns: true, folded: 200, otherFolded: 0, firstShown: false });
     await browser.$(`${hitsList} > li .json-toggle`).click();
-    assert.deepEqual(await state(), { hits: 5000, folded: 4999, otherFolded: 0, firstShown: true });
+    assert.deepEqual(await state(), { hits: 200, standIns: true, folded: 199, otherFolded: 0, firstShown: true });
     await emptySlots(browser);
   });
 

@@ -12,11 +12,14 @@ describe("the page's process ending", () => {
   let app: App;
   let appPid: number;
   let lastHost: TestServer;
-  /** Requests the interface made to its last host: one each time it starts and connects. */
+  /**
+   * Connection probes (requests for the root) the interface made to its last host: one each time
+   * it starts and connects. After connecting it also asks for the catalog, which is not counted.
+   */
   let probes = 0;
   before(async () => {
-    lastHost = await startHttpServer((_req, res) => {
-      probes++;
+    lastHost = await startHttpServer((req, res) => {
+      if (req.url === '/') probes++;
       res.writeHead(200, { 'content-type': 'application/json' });
       res.end(JSON.stringify({ cluster_name: 'probe', version: { number: '2.19.0', distribution: 'opensearch' } }));
     });
