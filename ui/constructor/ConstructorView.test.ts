@@ -186,22 +186,22 @@ describe('ConstructorView filters and fields', () => {
 });
 
 describe('ConstructorView with a large field list', () => {
-  it('puts the picker\'s hints on the page a hundred at a time, more as it scrolls or the keys reach the end', async () => {
+  it('puts the picker\'s hints on the page fifty at a time, more as it scrolls or the keys reach the end', async () => {
     const wide = { products: { mappings: { properties: Object.fromEntries(Array.from({ length: 250 }, (_, i) => [`w${i}`, { type: 'long' }])) } } };
     const { wrapper } = await mountView({ handler: (req) => (req.url.endsWith('/_mapping') ? jsonResponse(200, wide) : defaultHandler(req)) });
     await chooseIndex(wrapper, 'products');
     await wrapper.get('.source-fields__all').trigger('click');
     const items = () => wrapper.findAll('.source-fields .field-hints__item');
-    expect(items()).toHaveLength(100);
+    expect(items()).toHaveLength(50);
     const input = wrapper.get('.source-fields__input input');
-    for (let i = 0; i < 99; i++) await input.trigger('keyup', { key: 'ArrowDown' });
-    expect(items()).toHaveLength(199);
-    expect(items()[99].classes()).toContain('is-highlighted');
+    for (let i = 0; i < 49; i++) await input.trigger('keyup', { key: 'ArrowDown' });
+    expect(items()).toHaveLength(99);
+    expect(items()[49].classes()).toContain('is-highlighted');
     const list = wrapper.get('.source-fields .field-hints').element as HTMLElement;
     Object.defineProperties(list, { scrollHeight: { value: 4000, configurable: true }, clientHeight: { value: 300, configurable: true } });
     list.scrollTop = 3700;
     await wrapper.get('.source-fields .field-hints').trigger('scroll');
-    expect(items()).toHaveLength(250);
+    expect(items()).toHaveLength(149);
     await input.setValue('w24');
     expect(items().map((li) => li.find('.field-hints__name').text())).toEqual(['w24', ...Array.from({ length: 10 }, (_, i) => `w24${i}`)]);
   });
