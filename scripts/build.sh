@@ -9,10 +9,17 @@ what=${1:-all}
 
 (cd ui && npx vite build --logLevel warn)
 
+# The web site and the updater's public key are build settings read from the environment
+# (ZENTAVO_WEBSITE_BASE_URL, ZENTAVO_UPDATER_PUBLIC_KEY); the interface and the host get the same.
+site_settings=(-DZENTAVO_WEBSITE_BASE_URL="${ZENTAVO_WEBSITE_BASE_URL:-}" -DZENTAVO_UPDATER_PUBLIC_KEY="${ZENTAVO_UPDATER_PUBLIC_KEY:-}")
+
 configure_and_build() {
   local dir=$1; shift
   if [ ! -f "$dir/build.ninja" ]; then
-    cmake -S host -B "$dir" -G Ninja "$@"
+    cmake -S host -B "$dir" -G Ninja "$@" "${site_settings[@]}"
+  elif ! grep -qxF "ZENTAVO_WEBSITE_BASE_URL:STRING=${ZENTAVO_WEBSITE_BASE_URL:-}" "$dir/CMakeCache.txt" ||
+       ! grep -qxF "ZENTAVO_UPDATER_PUBLIC_KEY:STRING=${ZENTAVO_UPDATER_PUBLIC_KEY:-}" "$dir/CMakeCache.txt"; then
+    cmake -S host -B "$dir" "${site_settings[@]}" >/dev/null
   fi
   cmake --build "$dir"
 }

@@ -1,5 +1,6 @@
 import './styles/main.css';
 import './styles/shell.css';
+import './styles/updater.css';
 import { createNativeHostBridge } from './platform/nativeBridge';
 import { createNativePlatformContext } from './platform/nativePlatform';
 import { startApplication } from './platform/startApplication';

@@ -4,8 +4,33 @@ import vue from '@vitejs/plugin-vue';
 import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 
-const version = JSON.parse(readFileSync(new URL('./package.json', import.meta.url), 'utf8')).version as string;
+// The program's version lives in the repository's VERSION file (a build may name another file
+// through ZENTAVO_VERSION_FILE); package.json must not disagree with it.
+const repositoryVersionFile = fileURLToPath(new URL('../VERSION', import.meta.url));
+const readVersion = (file: string) => readFileSync(file, 'utf8').split('\n')[0].trim();
+const packageVersion = JSON.parse(readFileSync(new URL('./package.json', import.meta.url), 'utf8')).version as string;
+if (packageVersion !== readVersion(repositoryVersionFile)) {
+  throw new Error(`ui/package.json has version ${packageVersion}, VERSION has ${readVersion(repositoryVersionFile)}`);
+}
+const version = readVersion(process.env.ZENTAVO_VERSION_FILE || repositoryVersionFile);
+if (!/^\d+\.\d+\.\d+$/.test(version)) throw new Error(`Not a version: "${version}"`);
 const websiteBaseUrl = (process.env.ZENTAVO_WEBSITE_BASE_URL ?? '').replace(/\/+$/, '');
+
+const escapeAttribute = (text: string) => text.replace(/&/g, '&amp;').replace(/"/g, '&quot;').replace(/</g, '&lt;');
+
+/** Writes the version and web site into the entry page; the host build checks them. */
+function buildIdentity(): Plugin {
+  return {
+    name: 'zentavo-build-identity',
+    transformIndexHtml: {
+      order: 'post',
+      handler: () => [
+        { tag: 'meta', attrs: { name: 'zentavo-version', content: escapeAttribute(version) }, injectTo: 'head' },
+        { tag: 'meta', attrs: { name: 'zentavo-website', content: escapeAttribute(websiteBaseUrl) }, injectTo: 'head' },
+      ],
+    },
+  };
+}
 
 // Pages for end-to-end tests live under this folder of the build; only test builds of the host
 // embed it (the host's embed step skips it otherwise).
@@ -33,7 +58,7 @@ function testPagesOutput(): Plugin {
 }
 
 export default defineConfig({
-  plugins: [vue(), testPagesOutput()],
+  plugins: [vue(), testPagesOutput(), buildIdentity()],
   base: '/',
   define: {
     __APP_VERSION__: JSON.stringify(version),

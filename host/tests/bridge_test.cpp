@@ -55,7 +55,7 @@ TEST_F(BridgeCalls, RefusesCallsOutsideTheAllowList) {
     bool fromApp;
     std::string error;
   } cases[] = {
-      {{{"op", "checkForUpdate"}}, true, "operation not allowed: checkForUpdate"},
+      {{{"op", "installUpdate"}}, true, "operation not allowed: installUpdate"},
       {{{"op", "eval"}, {"args", {{"code", "1"}}}}, true, "operation not allowed: eval"},
       {{{"op", "resolveDownloadDir"}}, false, "call refused: only the application page may use the host operations"},
       {{{"args", {}}}, true, "malformed call: expected { op, args }"},
@@ -104,6 +104,9 @@ TEST_F(BridgeCalls, MalformedArgumentsFailOnlyThatCallWithAReadableText) {
        "header name is not valid"},
       {fetchOf({{"method", "GET"}, {"url", "http://h/"}, {"data", 12}}), "clientConfig.data"},
       {fetchOf("GET http://h/"), "argument 'clientConfig' must be an object"},
+      {{{"op", "downloadAndInstallUpdate"}, {"args", {{"onEvent", 1}}}}, "argument 'rid' is missing"},
+      {{{"op", "downloadAndInstallUpdate"}, {"args", {{"rid", 1}, {"onEvent", "channel"}}}},
+       "argument 'onEvent' must be a positive integer id"},
   };
   for (const auto& c : cases) {
     auto reply = call(c.message);
@@ -162,9 +165,19 @@ TEST_F(BridgeCalls, BinaryArgumentsArriveDecodedWhateverTheirForm) {
   EXPECT_FALSE(config.contains("maxRedirections"));
 }
 
+TEST_F(BridgeCalls, TheUpdateProgressChannelIsOptional) {
+  call({{"op", "downloadAndInstallUpdate"}, {"args", {{"rid", 4}}}});
+  call({{"op", "downloadAndInstallUpdate"}, {"args", {{"rid", 4}, {"onEvent", nullptr}}}});
+  call({{"op", "downloadAndInstallUpdate"}, {"args", {{"rid", 4}, {"onEvent", 9}}}});
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0].second, Json({{"rid", 4}}));
+  EXPECT_EQ(calls[1].second, Json({{"rid", 4}}));
+  EXPECT_EQ(calls[2].second, Json({{"rid", 4}, {"onEvent", 9}}));
+}
+
 TEST(BridgeRegistration, OnlyListedOperationsCanGetAHandler) {
   Bridge bridge(ScopeContext{[] { return std::string("/tmp"); }});
-  EXPECT_FALSE(bridge.registerHandler("downloadAndInstallUpdate", [](const Json&, ReplyPtr) {}).ok());
+  EXPECT_FALSE(bridge.registerHandler("installUpdate", [](const Json&, ReplyPtr) {}).ok());
   EXPECT_TRUE(bridge.registerHandler("joinPath", [](const Json&, ReplyPtr) {}).ok());
   EXPECT_FALSE(bridge.registerHandler("joinPath", [](const Json&, ReplyPtr) {}).ok());
 

@@ -19,6 +19,23 @@ export interface FetchResponseHead {
   rid: number;
 }
 
+/** The host's answer when a newer release exists. */
+export interface UpdateInfo {
+  /** Handle of the pending update inside the host. */
+  rid: number;
+  currentVersion: string;
+  version: string;
+  date?: string;
+  body?: string;
+  rawJson: unknown;
+}
+
+/** A progress message of the update download. */
+export type UpdateEvent =
+  | { event: 'Started'; data: { contentLength: number | null } }
+  | { event: 'Progress'; data: { chunkLength: number } }
+  | { event: 'Finished' };
+
 export interface HostBridge {
   httpFetch(clientConfig: FetchRequest): Promise<number>;
   httpSend(rid: number): Promise<FetchResponseHead>;
@@ -33,6 +50,9 @@ export interface HostBridge {
   writeCredential(name: string, text: string): Promise<void>;
   removeCredential(name: string): Promise<void>;
   restartApp(): Promise<void>;
+  checkForUpdate(): Promise<UpdateInfo | null>;
+  /** Resolves once the verified update has been installed; `onEvent` gets progress messages. */
+  downloadAndInstallUpdate(rid: number, onEvent?: (event: UpdateEvent) => void): Promise<void>;
 }
 
 /** Statuses whose responses carry no body; the body is never read for them. */

@@ -27,6 +27,8 @@ describe('nativeBridge', () => {
       [() => bridge.readCredential('h'), { op: 'readCredential', args: { name: 'h' } }],
       [() => bridge.writeCredential('h', 's'), { op: 'writeCredential', args: { name: 'h', text: 's' } }],
       [() => bridge.removeCredential('h'), { op: 'removeCredential', args: { name: 'h' } }],
+      [() => bridge.checkForUpdate(), { op: 'checkForUpdate', args: {} }],
+      [() => bridge.downloadAndInstallUpdate(3), { op: 'downloadAndInstallUpdate', args: { rid: 3 } }],
       [
         () => bridge.writeTextFile('/d/a.txt', new Uint8Array([0xe2, 0x82, 0xac])),
         { op: 'writeTextFile', args: { path: '/d/a.txt', contents: '4oKs' } },
@@ -37,6 +39,30 @@ describe('nativeBridge', () => {
       await run();
       expect(postMessage).toHaveBeenCalledWith(expected);
     }
+  });
+
+  it('hands the update progress of its own channel to the caller, until the call ends', async () => {
+    const deliver = (id: unknown, message: unknown) =>
+      (window as unknown as { __zentavoChannel: (id: unknown, message: unknown) => void }).__zentavoChannel(id, message);
+    postMessage.mockImplementation(async (message: Message) => {
+      const channel = message.args?.onEvent;
+      deliver(channel, { event: 'Started', data: { contentLength: 3 } });
+      deliver(Number(channel) + 1, { event: 'Progress', data: { chunkLength: 99 } });
+      deliver(channel, { event: 'Progress', data: { chunkLength: 3 } });
+      deliver(channel, { event: 'Finished' });
+      return null;
+    });
+    const bridge = createNativeHostBridge();
+    const events: unknown[] = [];
+    await bridge.downloadAndInstallUpdate(3, (event) => events.push(event));
+    expect(events).toEqual([
+      { event: 'Started', data: { contentLength: 3 } },
+      { event: 'Progress', data: { chunkLength: 3 } },
+      { event: 'Finished' },
+    ]);
+    const channel = postMessage.mock.calls[0][0].args.onEvent;
+    deliver(channel, { event: 'Finished' });
+    expect(events).toHaveLength(3);
   });
 
   it('sends request bodies as base64 and an empty body as null', async () => {

@@ -1,6 +1,6 @@
 // The HostBridge over the host's script-message handler "zentavo" (docs/bridge-protocol.md).
 // This is the only module in the interface that talks to window.webkit.
-import type { FetchRequest, FetchResponseHead, HostBridge } from './hostBridge';
+import type { FetchRequest, FetchResponseHead, HostBridge, UpdateEvent, UpdateInfo } from './hostBridge';
 
 interface MessageHandler {
   postMessage(message: { op: string; args?: Record<string, unknown> }): Promise<unknown>;
@@ -63,6 +63,34 @@ async function readBodyChunk(rid: number): Promise<Uint8Array> {
   return new Uint8Array(await response.arrayBuffer());
 }
 
+// Progress channels: the host calls window.__zentavoChannel(id, message) while a call that
+// named the channel runs.
+type ChannelListener = (message: unknown) => void;
+const channels = new Map<number, ChannelListener>();
+let nextChannel = 1;
+
+function openChannel(listener: ChannelListener): number {
+  const w = window as unknown as { __zentavoChannel?: (id: unknown, message: unknown) => void };
+  if (!w.__zentavoChannel) {
+    w.__zentavoChannel = (id, message) => {
+      if (typeof id === 'number') channels.get(id)?.(message);
+    };
+  }
+  const id = nextChannel++;
+  channels.set(id, listener);
+  return id;
+}
+
+async function downloadAndInstallUpdate(rid: number, onEvent?: (event: UpdateEvent) => void): Promise<void> {
+  if (!onEvent) return call<void>('downloadAndInstallUpdate', { rid });
+  const channel = openChannel((message) => onEvent(message as UpdateEvent));
+  try {
+    await call<void>('downloadAndInstallUpdate', { rid, onEvent: channel });
+  } finally {
+    channels.delete(channel);
+  }
+}
+
 export function createNativeHostBridge(): HostBridge {
   return {
     httpFetch: (clientConfig: FetchRequest) =>
@@ -86,5 +114,7 @@ export function createNativeHostBridge(): HostBridge {
     removeCredential: (name) => call<void>('removeCredential', { name }),
     // The host ends this process; the promise never settles.
     restartApp: () => call<void>('restartApp'),
+    checkForUpdate: () => call<UpdateInfo | null>('checkForUpdate'),
+    downloadAndInstallUpdate,
   };
 }

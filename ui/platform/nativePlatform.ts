@@ -1,6 +1,7 @@
 // The platform record and context of the desktop application.
 import { useConfirmDialogStore } from '../shell/useConfirmDialogStore';
 import { translate } from '../i18n/translate';
+import { createBridgeAppUpdater } from './appUpdater';
 import { createBridgeCredentialVault } from './credentialVault';
 import type { HostBridge } from './hostBridge';
 import { createBridgeHttpTransport } from './httpTransport';
@@ -9,7 +10,8 @@ import { buildPlatformContext } from './platformContext';
 import { saveTextFileToDownloads } from './saveTextFile';
 import type { PlatformContext, PlatformRecord } from './types';
 
-export const APP_VERSION = '2.2.9';
+/** The program's version, from the build (the repository's VERSION file). */
+export const APP_VERSION = __APP_VERSION__;
 
 export function createNativePlatformRecord(bridge: HostBridge): PlatformRecord {
   return {
@@ -22,11 +24,14 @@ export function createNativePlatformRecord(bridge: HostBridge): PlatformRecord {
 }
 
 export function createNativePlatformContext(bridge: HostBridge, storage: Storage = window.localStorage): PlatformContext {
-  return buildPlatformContext(
-    createNativePlatformRecord(bridge),
-    createBridgeHttpTransport(bridge),
-    createWebKeyValueStorage(storage),
-    undefined,
-    createBridgeCredentialVault(bridge),
-  );
+  return {
+    ...buildPlatformContext(
+      createNativePlatformRecord(bridge),
+      createBridgeHttpTransport(bridge),
+      createWebKeyValueStorage(storage),
+      undefined,
+      createBridgeCredentialVault(bridge),
+    ),
+    updater: createBridgeAppUpdater(bridge),
+  };
 }

@@ -1,4 +1,5 @@
 import type { ServerEntry } from '../servers/serverEntry';
+import type { AppUpdater } from './appUpdater';
 
 export interface SaveTextFileOptions {
   contents: string;
@@ -55,4 +56,6 @@ export interface PlatformContext {
   storage: KeyValueStorage;
   servers: ServersRepository;
   credentials: CredentialVault;
+  /** The host's self-update; absent where the program cannot update itself. */
+  updater?: AppUpdater;
 }

@@ -25,6 +25,9 @@
 #include "ops/Operations.h"
 #include "platform/gtk/GlibPlatform.h"
 #include "platform/WebViewWindow.h"
+#include "updater/PackageInstaller.h"
+#include "updater/Updater.h"
+#include "updater/UpdaterOperations.h"
 
 extern char** environ;
 
@@ -54,6 +57,11 @@ struct AppContext {
   }}};
   std::unique_ptr<HttpOps> http;
   std::unique_ptr<HttpClient> httpClient;
+  std::string trustedCertificates;
+  std::unique_ptr<PackageInstaller> installer;
+  std::unique_ptr<Updater> updater;
+  std::function<void(std::uint64_t, const Json&)> sendToChannel;
+  std::string restartProgram;  // set once an update is installed
   std::vector<std::function<Status()>> setupSteps;
   bool restartRequested = false;
   std::function<void()> requestRestart;
@@ -73,6 +81,40 @@ Outcome<std::string> caBundle() {
   return std::string();
 }
 
+std::string realExecutablePath() {
+  char* path = realpath("/proc/self/exe", nullptr);
+  if (path == nullptr) return {};
+  std::string out = path;
+  std::free(path);
+  return out;
+}
+
+Status installUpdater(AppContext& c) {
+  UpdaterSettings settings;
+  if (!AppConfig::kWebsiteBaseUrl.empty()) {
+    settings.endpoint = std::string(AppConfig::kWebsiteBaseUrl) + std::string(AppConfig::kUpdatePath);
+  }
+  settings.publicKey = AppConfig::kUpdaterPublicKey;
+  settings.currentVersion = AppConfig::kVersion;
+  settings.platform = kLinuxPlatform;
+  std::string identifier(AppConfig::kIdentifier);
+  gchar* folder = g_build_filename(g_get_user_cache_dir(), identifier.c_str(), "updates", nullptr);
+  settings.downloadFolder = folder;
+  g_free(folder);
+  settings.caBundle = c.trustedCertificates;
+  c.installer = std::make_unique<DebPackageInstaller>(
+      InstallLocation{realExecutablePath(), g_get_home_dir(), g_get_user_data_dir(), identifier});
+  auto updater = Updater::create(std::move(settings), c.mainThread, *c.installer);
+  if (!updater) return fail(updater.error());
+  c.updater = std::move(updater.value());
+  return registerUpdaterOperations(
+      c.bridge, *c.updater,
+      [&c](std::uint64_t channel, const Json& message) {
+        if (c.sendToChannel) c.sendToChannel(channel, message);
+      },
+      [&c](const std::string& program) { c.restartProgram = program; });
+}
+
 // The host's operation families, registered in this order.
 struct Extension {
   const char* name;
@@ -87,6 +129,7 @@ std::vector<Extension> extensions() {
          auto trusted = caBundle();
          if (!trusted) return Status(fail(trusted.error()));
          c.http = std::make_unique<HttpOps>();
+         c.trustedCertificates = trusted.value();
          c.httpClient = std::make_unique<HttpClient>(c.mainThread, *c.http, std::move(trusted.value()));
          c.http->attach(*c.httpClient);
          return registerHttpOperations(c.bridge, *c.http);
@@ -97,8 +140,8 @@ std::vector<Extension> extensions() {
       {"credentials", [](AppContext& c) { return registerCredentialOperations(c.bridge, c.credentials); }},
       {"setup",
        [](AppContext& c) {
-         // Runs when the event loop starts; later steps (such as the updater) are added here.
-         c.setupSteps.push_back([] { return success(); });
+         // Runs when the event loop starts.
+         c.setupSteps.push_back([&c] { return installUpdater(c); });
          return success();
        }},
   };
@@ -140,19 +183,18 @@ bool automationRequested(int argc, char** argv) {
   return false;
 }
 
-void startAgain(const std::vector<std::string>& arguments) {
+// `program`: the installed update, or empty for this executable.
+void startAgain(const std::vector<std::string>& arguments, std::string program) {
   std::vector<char*> argv;
   for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
-  char path[4096];
-  ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-  if (length <= 0) {
+  if (program.empty()) program = realExecutablePath();
+  if (program.empty()) {
     std::cerr << "zentavo: cannot restart: the executable path is unknown\n";
     return;
   }
-  path[length] = '\0';
   pid_t child = 0;
-  if (posix_spawn(&child, path, nullptr, nullptr, argv.data(), environ) != 0) {
+  if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
     std::cerr << "zentavo: cannot restart: " << std::strerror(errno) << "\n";
   }
 }
@@ -186,6 +228,8 @@ int runApplication(int argc, char** argv) {
   }
   g_set_prgname(std::string(AppConfig::kIdentifier).c_str());
   g_set_application_name(std::string(AppConfig::kProductName).c_str());
+  // The icon the package installs into the hicolor theme (named after the identifier).
+  gtk_window_set_default_icon_name(std::string(AppConfig::kIdentifier).c_str());
 
   for (const auto& step : context->setupSteps) {
     Status done = step();
@@ -199,6 +243,9 @@ int runApplication(int argc, char** argv) {
       WebViewWindow::Services{context->assets, context->bridge, *context->http, context->launcher},
       automationRequested(argc, argv), dataDirectory());
   window->onClosed([] { gtk_main_quit(); });
+  context->sendToChannel = [&window](std::uint64_t channel, const Json& message) {
+    if (window) window->sendToChannel(channel, message.dump(-1, ' ', true));
+  };
   context->requestRestart = [&context, &window] {
     if (context->restartRequested) return;
     context->restartRequested = true;
@@ -208,10 +255,12 @@ int runApplication(int argc, char** argv) {
   gtk_main();
 
   bool restart = context->restartRequested;
+  context->sendToChannel = nullptr;
   context->http->releaseAll();
   window.reset();
   context->httpClient.reset();
-  if (restart) startAgain(arguments);
+  context->updater.reset();
+  if (restart) startAgain(arguments, context->restartProgram);
   return 0;
 }
 

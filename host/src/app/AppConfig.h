@@ -9,6 +9,11 @@ struct AppConfig {
   static constexpr std::string_view kProductName = "Zentavo";
   static constexpr std::string_view kVersion = ZENTAVO_VERSION;
   static constexpr std::string_view kIdentifier = ZENTAVO_APP_ID;
+  // The maker's web site ("" when the build has none: then there are no update checks).
+  static constexpr std::string_view kWebsiteBaseUrl = ZENTAVO_WEBSITE_BASE_URL;
+  static constexpr std::string_view kUpdatePath = "/updates/latest.json";
+  // The minisign key file, base64-encoded, whose private half signs every release package.
+  static constexpr std::string_view kUpdaterPublicKey = ZENTAVO_UPDATER_PUBLIC_KEY;
   static constexpr std::string_view kWindowLabel = "main";
   static constexpr int kWidth = 1280;
   static constexpr int kHeight = 900;

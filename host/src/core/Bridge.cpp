@@ -158,7 +158,8 @@ Outcome<Json> readFetchRequest(const Json& value, std::string_view name) {
 
 Outcome<Json> readArgument(const Json& value, const ArgRule& rule) {
   switch (rule.type) {
-    case ArgType::Id: {
+    case ArgType::Id:
+    case ArgType::OptionalId: {
       auto id = readId(value, rule.name);
       if (!id) return fail(id.error());
       return Json(id.value());
@@ -204,6 +205,8 @@ const std::vector<OperationRule>& operationTable() {
     {"writeCredential",     {{"name", ArgType::Text}, {"text", ArgType::LongText}},   Scope::Credential},
     {"removeCredential",    {{"name", ArgType::Text}},                                Scope::Credential},
     {"restartApp",          {},                                                       Scope::Process},
+    {"checkForUpdate",      {},                                                       Scope::Update},
+    {"downloadAndInstallUpdate", {{"rid", ArgType::Id}, {"onEvent", ArgType::OptionalId}}, Scope::Update},
   };
   // clang-format on
   return kTable;
@@ -221,6 +224,7 @@ Outcome<Json> checkArguments(const OperationRule& rule, const Json& args) {
   Json out = Json::object();
   for (const auto& arg : rule.args) {
     if (args.is_null() || !args.contains(arg.name) || args[arg.name].is_null()) {
+      if (arg.type == ArgType::OptionalId) continue;
       return fail(quoted(arg.name) + " is missing");
     }
     auto value = readArgument(args[arg.name], arg);
@@ -248,6 +252,7 @@ Status checkScope(const OperationRule& rule, const Json& args, const ScopeContex
     case Scope::None:
     case Scope::HttpHandle:
     case Scope::Process:
+    case Scope::Update:
       return success();
   }
   return success();

@@ -28,6 +28,7 @@ using Handler = std::function<void(const Json& args, ReplyPtr reply)>;
 
 enum class ArgType {
   Id,            // positive integer handle
+  OptionalId,    // positive integer handle, or absent/null (left out of the checked arguments)
   Text,          // text up to 64 KiB
   LongText,      // text up to 1 MiB (credential contents)
   TextList,      // list of texts
@@ -43,6 +44,7 @@ enum class Scope {
   ExternalUrl,    // path must match the external URL pattern
   Credential,     // a record of the credential store
   Process,        // the host process itself
+  Update,         // the configured update endpoint and the installed program
 };
 
 struct ArgRule {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,6 +31,9 @@ class WebViewWindow {
 
   void show();
   void close();
+  // Hands one progress message (a JSON text) to the page's channel `channel`; the page's bridge
+  // module receives it through window.__zentavoChannel(channel, message).
+  void sendToChannel(std::uint64_t channel, const std::string& messageJson);
   // Called once the window has been destroyed.
   void onClosed(std::function<void()> callback);
 

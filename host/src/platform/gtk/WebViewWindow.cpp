@@ -297,6 +297,8 @@ WebViewWindow::WebViewWindow(Services services, bool controlledByAutomation, std
   WebKitSettings* settings = webkit_web_view_get_settings(s.view);
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
   webkit_settings_set_enable_developer_extras(settings, AppConfig::kAutomation ? TRUE : FALSE);
+  // Test builds copy the page's console to standard output, where end-to-end tests read it.
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, AppConfig::kAutomation ? TRUE : FALSE);
 
   g_signal_connect(s.view, "decide-policy", G_CALLBACK(&Impl::onDecidePolicy), &s);
   g_signal_connect(s.view, "load-changed", G_CALLBACK(&Impl::onLoadChanged), &s);
@@ -332,6 +334,15 @@ void WebViewWindow::show() {
 
 void WebViewWindow::close() {
   if (impl_->window != nullptr) gtk_widget_destroy(impl_->window);
+}
+
+void WebViewWindow::sendToChannel(std::uint64_t channel, const std::string& messageJson) {
+  if (impl_->view == nullptr || !impl_->pageIsOnOrigin()) return;
+  // The message is JSON with only ASCII characters, so it is also a valid script expression.
+  std::string script = "window.__zentavoChannel && window.__zentavoChannel(" + std::to_string(channel) + ", " +
+                       messageJson + ");";
+  webkit_web_view_evaluate_javascript(impl_->view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                      nullptr, nullptr, nullptr, nullptr);
 }
 
 void WebViewWindow::onClosed(std::function<void()> callback) { impl_->closed = std::move(callback); }

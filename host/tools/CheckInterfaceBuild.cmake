@@ -1,0 +1,16 @@
+# Fails the build when the interface in INDEX (its entry page) was built with another version or
+# another web site than the host: both halves must describe the same release.
+file(READ "${INDEX}" page)
+string(REGEX MATCH "<meta name=\"zentavo-version\" content=\"([^\"]*)\"" found "${page}")
+if(NOT found)
+  message(FATAL_ERROR "${INDEX} carries no version: rebuild the interface (cd ui && npx vite build)")
+endif()
+set(interface_version "${CMAKE_MATCH_1}")
+string(REGEX MATCH "<meta name=\"zentavo-website\" content=\"([^\"]*)\"" found "${page}")
+set(interface_website "${CMAKE_MATCH_1}")
+if(NOT interface_version STREQUAL VERSION)
+  message(FATAL_ERROR "The interface was built as version ${interface_version}, the host is ${VERSION}: rebuild the interface")
+endif()
+if(NOT interface_website STREQUAL WEBSITE)
+  message(FATAL_ERROR "The interface was built for the web site \"${interface_website}\", the host for \"${WEBSITE}\": build both with the same ZENTAVO_WEBSITE_BASE_URL")
+endif()
