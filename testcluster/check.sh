@@ -90,6 +90,15 @@ else
   ok "untrusted without the CA"
 fi
 
+if [ -n "${ZT_NOSTATE_URL:-}" ]; then
+  echo "== cluster state refused $ZT_NOSTATE_URL"
+  expect "_cluster/state answers 403" 403 'security_exception' "$ZT_NOSTATE_URL/_cluster/state"
+  expect "_cat/shards passes" 200 '"logs-app"' "$ZT_NOSTATE_URL/_cat/shards?format=json"
+  expect "_nodes passes" 200 '"zt-one-1"' "$ZT_NOSTATE_URL/_nodes"
+else
+  skip "nginx without the cluster state (not configured)"
+fi
+
 if [ -n "${ZT_OS3_URL:-}" ]; then
   echo "== three-node OpenSearch $ZT_OS3_URL"
   expect "three nodes joined" 200 '"number_of_nodes":3' "$ZT_OS3_URL/_cluster/health"

@@ -21,6 +21,7 @@ THREE_PORTS=(9201 9202 9203)
 BASIC_PORT=9281
 APIKEY_PORT=9282
 TLS_PORT=9283
+NOSTATE_PORT=9284
 
 BASIC_USER=zentavo
 BASIC_PASS='basic-pass-4711'
@@ -206,6 +207,18 @@ http {
     }
   }
 
+  # The cluster state refused, as for a user without that privilege; everything else passes
+  server {
+    listen 127.0.0.1:$NOSTATE_PORT;
+    location /_cluster/state {
+      default_type application/json;
+      return 403 '{"error":{"type":"security_exception","reason":"no permissions for [cluster:monitor/state]"},"status":403}';
+    }
+    location / {
+      proxy_pass http://opensearch;
+    }
+  }
+
   # TLS with a certificate of the test CA
   server {
     listen 127.0.0.1:$TLS_PORT ssl;
@@ -285,6 +298,7 @@ umask 077
   echo "export ZT_APIKEY_ID=$APIKEY_ID"
   echo "export ZT_APIKEY_SECRET='$APIKEY_SECRET'"
   echo "export ZT_TLS_URL=https://127.0.0.1:$TLS_PORT"
+  echo "export ZT_NOSTATE_URL=http://127.0.0.1:$NOSTATE_PORT"
   echo "export ZT_TLS_CA=$STATE/tls/ca.crt"
 } >"$STATE/env.tmp"
 mv "$STATE/env.tmp" "$STATE/env"

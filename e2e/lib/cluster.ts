@@ -16,6 +16,10 @@ export interface TestClusters {
   /** nginx with TLS by a test CA (ZT_TLS_CA is the CA certificate file). */
   ZT_TLS_URL?: string;
   ZT_TLS_CA?: string;
+  /** Elasticsearch 7.17, one node. */
+  ZT_ES_URL?: string;
+  /** nginx in front of the one-node cluster that refuses "_cluster/state" with 403. */
+  ZT_NOSTATE_URL?: string;
   [name: `ZT_${string}`]: string | undefined;
 }
 

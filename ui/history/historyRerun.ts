@@ -1,5 +1,75 @@
+// Putting history entries back into their views, and re-running after a change of cluster.
+import { useConstructorStore } from '../constructor/useConstructorStore';
+import { expandedUrl } from '../direct/directRequest';
+import { useDirectQueryStore } from '../direct/useDirectQueryStore';
+import { getPlatformContext } from '../platform/platformContext';
+import { useConnectionStore } from '../servers/useConnectionStore';
+import { loadHistory, type HistoryEntry } from './queryHistory';
+import { useRouteAccessStore } from './useRouteAccessStore';
+
+const NEVER_AUTO_RUN = new Set(['PUT', 'DELETE']);
+
+export function shouldAutoRunHistoryEntry(entry: HistoryEntry): boolean {
+  return entry.type === 'constructor' || !NEVER_AUTO_RUN.has(entry.direct_query_type);
+}
+
+/** Puts the entry back into its view, opens the view and runs it where that is allowed. */
+export async function applyHistoryEntry(entry: HistoryEntry): Promise<void> {
+  const routes = useRouteAccessStore();
+  if (entry.type === 'constructor') {
+    const constructor = useConstructorStore();
+    constructor.restoreFromHistory(entry);
+    await routes.navigate('constructor');
+    await constructor.search();
+    return;
+  }
+  const direct = useDirectQueryStore();
+  direct.restoreFromHistory(entry);
+  await routes.navigate('direct');
+  if (shouldAutoRunHistoryEntry(entry)) await direct.exec();
+}
+
+export async function restoreLastHistoryQuery(): Promise<void> {
+  const connection = useConnectionStore();
+  if (connection.status !== 'connected' || !connection.host.trim()) return;
+  const [newest] = await loadHistory(getPlatformContext().storage, connection.host);
+  if (newest) await applyHistoryEntry(newest);
+}
+
+export async function rerunCurrentFormQuery(): Promise<void> {
+  const constructor = useConstructorStore();
+  const direct = useDirectQueryStore();
+  constructor.clearResults();
+  direct.clearResults();
+  const route = useRouteAccessStore().currentRouteName();
+  if (route === 'constructor') {
+    const q = constructor.getQuery();
+    if ((q.index.trim() !== '' || q.parts.length > 0) && constructor.indexSelected) await constructor.search();
+  } else if (route === 'direct') {
+    const q = direct.getQuery();
+    if (expandedUrl(q) !== '' && !NEVER_AUTO_RUN.has(q.direct_query_type)) await direct.exec();
+  }
+}
+
+function formsAreEmpty(): boolean {
+  const c = useConstructorStore().getQuery();
+  const d = useDirectQueryStore().getQuery();
+  return c.index.trim() === '' && c.parts.length === 0 && d.direct_url.trim() === '' && d.direct_query.trim() === '';
+}
+
 /**
  * Called after a successful connect to a host other than the previously connected one, with
- * that previous host (null on the first connect).
+ * that previous host (null on the first connect). Never throws: the connection succeeded
+ * whatever happens to the re-run, whose failures the views report.
  */
-export async function onHostConnected(_previousHost: string | null): Promise<void> {}
+export async function onHostConnected(previousHost: string | null): Promise<void> {
+  try {
+    if (previousHost === null) {
+      if (formsAreEmpty()) await restoreLastHistoryQuery();
+    } else {
+      await rerunCurrentFormQuery();
+    }
+  } catch (error) {
+    console.warn('[history] re-run after connecting failed', error);
+  }
+}

@@ -1,0 +1,307 @@
+// The cluster view in the real app against the real test clusters: nodes, master badges, health,
+// shards coloured by primary and unassigned, the _cat layout when the cluster state is refused,
+// the JSON pop-up, live charts that keep polling while other views are shown and through refused
+// polls, and the jump to the direct query view.
+import { describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { appPerSuite, needClusters, sleep, waitFor, type Browser } from '../lib/index.js';
+
+const env = process.env;
+
+interface NodeCard {
+  id: string;
+  name: string;
+  badge: 'master' | 'possible' | null;
+  unassignedBar: boolean;
+  info: boolean;
+  charts: Array<{ name: string; value: string; samples: number; empty: string | null }>;
+  indexes: Array<{ name: string; metadata: boolean; shards: Array<{ n: string; primary: boolean; unassigned: boolean }> }>;
+}
+
+interface ViewState {
+  state: string | null;
+  name: string | null;
+  health: string | null;
+  summary: string | null;
+  catNote: boolean;
+  monitoring: string | null;
+  nodes: NodeCard[];
+}
+
+const VIEW_STATE = `
+  const root = document.querySelector('[data-testid="cluster-view"]');
+  if (!root) return null;
+  const text = (el, sel) => el.querySelector(sel)?.textContent.trim() ?? null;
+  const nodes = [...root.querySelectorAll('[data-testid="cluster-node"]')].map((card) => ({
+    id: card.dataset.nodeId,
+    name: text(card, '.cluster-node__name'),
+    badge: card.querySelector('[data-testid="cluster-master-badge"]') ? 'master'
+      : card.querySelector('[data-testid="cluster-possible-master-badge"]') ? 'possible' : null,
+    unassignedBar: getComputedStyle(card).borderLeftColor === 'rgb(231, 76, 60)',
+    info: !!card.querySelector('[data-testid="cluster-node-info"]'),
+    charts: [...card.querySelectorAll('.cluster-sparkline')].map((chart) => ({
+      name: text(chart, '.cluster-sparkline__name'),
+      value: text(chart, '.cluster-sparkline__value'),
+      samples: Number((text(chart, '.cluster-sparkline__samples') ?? '0').replace(/\\D+/g, '') || 0),
+      empty: text(chart, '.cluster-sparkline__empty'),
+    })),
+    indexes: [...card.querySelectorAll('[data-testid="cluster-index"]')].map((block) => ({
+      name: block.dataset.index,
+      metadata: !!block.querySelector('[data-testid="cluster-index-metadata"]'),
+      shards: [...block.querySelectorAll('[data-testid="cluster-shard"]')].map((b) => ({
+        n: b.textContent.trim(),
+        primary: b.dataset.primary === 'true',
+        unassigned: getComputedStyle(b).color === 'rgb(231, 76, 60)',
+      })),
+    })),
+  }));
+  return {
+    state: root.dataset.state ?? null,
+    name: text(root, '[data-testid="cluster-name"]'),
+    health: text(root, '[data-testid="cluster-health"]'),
+    summary: text(root, '[data-testid="cluster-summary"]'),
+    catNote: !!root.querySelector('[data-testid="cluster-cat-note"]'),
+    monitoring: text(root, '[data-testid="cluster-monitoring-status"]'),
+    nodes,
+  };`;
+
+async function viewState(browser: Browser): Promise<ViewState> {
+  return (await browser.execute(VIEW_STATE)) as ViewState;
+}
+
+async function click(browser: Browser, selector: string): Promise<void> {
+  await browser.$(selector).click();
+}
+
+async function openTab(browser: Browser, route: string): Promise<void> {
+  await browser.$(`a[data-tab="${route}"]`).click();
+  await waitFor(`the ${route} tab`, async () => (await browser.execute('return location.hash')) === `#/${route}`, 5000);
+}
+
+async function connect(browser: Browser, url: string): Promise<void> {
+  // The address is pasted over the field's text: one input event (setValue would add to what is there).
+  await browser.execute(
+    `const field = document.querySelector('[data-testid="host-input"]');
+     field.value = arguments[0];
+     field.dispatchEvent(new Event('input', { bubbles: true }));`,
+    url,
+  );
+  await click(browser, '[data-testid="connect-button"]');
+  await waitFor(
+    `connected to ${url}`,
+    async () =>
+      /^Version: /.test(String(await browser.execute(`return document.querySelector('[data-testid="connection-status"]')?.textContent ?? '';`))) &&
+      (await browser.execute(`return document.querySelector('[data-testid="host-input"]').value`)) === url,
+    20000,
+  ).catch(async (e) => {
+    throw new Error(`${(e as Error).message}; the bar shows ${JSON.stringify(await browser.execute(`return [document.querySelector('[data-testid="host-input"]').value, document.querySelector('[data-testid="connection-status"]')?.textContent]`))}`);
+  });
+}
+
+/** Connects, opens the cluster view and waits until it shows nodes, all expanded. */
+async function showCluster(browser: Browser, url: string, nodeCount: number): Promise<ViewState> {
+  await connect(browser, url);
+  if ((await browser.execute('return location.hash')) !== '#/cluster') await openTab(browser, 'cluster');
+  await waitFor(`${nodeCount} node cards`, async () => {
+    const s = await viewState(browser);
+    return s?.state === 'content' && s.nodes.length === nodeCount && s.health !== null;
+  });
+  await click(browser, '[data-testid="cluster-expand-all"]');
+  return viewState(browser);
+}
+
+async function popup(browser: Browser): Promise<{ title: string; json: string } | null> {
+  return (await browser.execute(`
+    const modal = document.querySelector('.cluster-json-modal');
+    return modal ? { title: modal.querySelector('.cluster-json-modal__title').textContent.trim(),
+                     json: modal.querySelector('.cluster-json-modal__body').textContent } : null;`)) as { title: string; json: string } | null;
+}
+
+async function closePopup(browser: Browser): Promise<void> {
+  await browser.keys('Escape');
+  await waitFor('the pop-up closed', async () => (await popup(browser)) === null, 5000);
+}
+
+const allShards = (s: ViewState) => s.nodes.flatMap((n) => n.indexes.flatMap((i) => i.shards.map((sh) => ({ node: n.id, index: i.name, ...sh }))));
+
+describe('cluster view', () => {
+  const app = appPerSuite({ window: [1280, 1000] });
+
+  test('three nodes: the elected master, possible masters, shards, node info and statistics in the pop-up', { skip: needClusters('ZT_OS3_URL') }, async () => {
+    const { browser } = app();
+    const s = await showCluster(browser, env.ZT_OS3_URL!, 3);
+    assert.equal(s.name, 'zt-three');
+    assert.equal(s.health, 'Healthy');
+    assert.equal(s.summary, 'Total nodes: 3Online: 3Unreachable: 0');
+    assert.deepEqual(s.nodes.map((n) => n.name).sort(), ['zt-three-1', 'zt-three-2', 'zt-three-3']);
+    assert.equal(s.nodes.filter((n) => n.badge === 'master').length, 1, JSON.stringify(s.nodes.map((n) => n.badge)));
+    assert.equal(s.nodes.filter((n) => n.badge === 'possible').length, 2);
+    const shards = allShards(s);
+    // events: 3 shards × 2 copies, metrics: 2 × 2; one primary of each shard, none unassigned.
+    assert.equal(shards.length, 10);
+    assert.equal(shards.filter((x) => x.primary).length, 5);
+    assert.equal(shards.filter((x) => x.unassigned).length, 0);
+    assert.ok(s.nodes.every((n) => n.info && n.indexes.every((i) => i.metadata)));
+    assert.ok(s.nodes.every((n) => n.charts.length === 4 && n.charts.every((c) => c.empty === 'Start monitoring to collect chart data')));
+
+    await browser.$(`[data-node-id="${s.nodes[0].id}"] [data-testid="cluster-node-info"]`).click();
+    const info = await popup(browser);
+    assert.equal(info?.title, s.nodes[0].name);
+    assert.match(info!.json, /"roles"/);
+    await closePopup(browser);
+
+    await click(browser, '[data-testid="cluster-health"]');
+    assert.equal((await popup(browser))?.title, '_cluster/health');
+    await closePopup(browser);
+    for (const [item, title, member] of [
+      ['cluster-stats-cluster', '_stats', '"_all"'],
+      ['cluster-stats-nodes', '_nodes/stats', '"jvm"'],
+    ] as const) {
+      await click(browser, '[data-testid="cluster-stats-toggle"]');
+      await click(browser, `[data-testid="${item}"]`);
+      const shown = await popup(browser);
+      assert.equal(shown?.title, title);
+      assert.ok(shown!.json.includes(member), `${title} shows ${member}`);
+      await closePopup(browser);
+    }
+    await browser.$('[data-index="events"] [data-testid="cluster-shard"]').click();
+    const shard = await popup(browser);
+    assert.match(shard!.title, /^events shard \d$/);
+    assert.match(shard!.json, /"state"/);
+    await browser.$('.cluster-json-modal').click({ x: -600, y: 0 });
+    await waitFor('the pop-up closed by the backdrop', async () => (await popup(browser)) === null, 5000);
+  });
+
+  test('one node with replicas that cannot be assigned: "Warning" and the red unassigned node first', { skip: needClusters('ZT_OS_URL') }, async () => {
+    const { browser } = app();
+    const s = await showCluster(browser, env.ZT_OS_URL!, 2);
+    assert.equal(s.health, 'Warning');
+    assert.deepEqual(s.nodes.map((n) => [n.id, n.name, n.badge]), [
+      ['unassigned', 'unassigned', null],
+      [s.nodes[1].id, 'zt-one-1', 'master'],
+    ]);
+    const pseudo = s.nodes[0];
+    assert.equal(pseudo.unassignedBar, true);
+    assert.equal(pseudo.info, false);
+    assert.deepEqual(pseudo.charts, []);
+    assert.deepEqual(pseudo.indexes.map((i) => [i.name, i.shards.map((x) => [x.n, x.unassigned, x.primary])]), [
+      ['logs-app', [['0', true, false], ['1', true, false]]],
+    ]);
+    assert.equal(s.catNote, false);
+  });
+
+  test('with the cluster state refused the layout comes from _cat/shards, with the note', { skip: needClusters('ZT_NOSTATE_URL') }, async () => {
+    const { browser } = app();
+    const s = await showCluster(browser, env.ZT_NOSTATE_URL!, 2);
+    assert.equal(s.catNote, true);
+    assert.deepEqual(s.nodes.map((n) => [n.name, n.badge]), [
+      ['zt-one-1', 'master'],
+      ['unassigned', null],
+    ]);
+    assert.ok(s.nodes[0].indexes.some((i) => i.name === 'logs-app'));
+    assert.ok(s.nodes.every((n) => n.indexes.every((i) => !i.metadata)), 'no metadata links without the cluster state');
+    assert.deepEqual(s.nodes[1].indexes.map((i) => i.shards.every((x) => x.unassigned)), [true]);
+  });
+
+  test('Elasticsearch: its node, the master and the health', { skip: needClusters('ZT_ES_URL') }, async () => {
+    const { browser } = app();
+    const s = await showCluster(browser, env.ZT_ES_URL!, 2);
+    assert.equal(s.name, 'zt-es');
+    assert.equal(s.health, 'Warning');
+    assert.deepEqual(s.nodes.map((n) => [n.name, n.badge]), [
+      ['unassigned', null],
+      ['zt-es-1', 'master'],
+    ]);
+    assert.ok(allShards(s).some((x) => x.primary && x.index === 'products'));
+  });
+
+  test('monitoring fills the charts, keeps polling on other views, stop keeps them, another host empties them', { skip: needClusters('ZT_OS3_URL', 'ZT_OS_URL') }, async () => {
+    const { browser } = app();
+    await showCluster(browser, env.ZT_OS3_URL!, 3);
+    const interval = await browser.$('[data-testid="cluster-interval"]');
+    await interval.setValue('1');
+    await browser.keys('Tab');
+    await click(browser, '[data-testid="cluster-monitoring-toggle"]');
+    const samples = async (metric: string) =>
+      (await viewState(browser)).nodes.map((n) => n.charts.find((c) => c.name === metric)?.samples ?? 0);
+    for (const metric of ['os.cpu.percent', 'os.mem.used_percent', 'jvm.mem.heap_used_percent']) {
+      await waitFor(`two samples of ${metric} on every node`, async () => (await samples(metric)).every((n) => n >= 2), 30000);
+    }
+    const s = await viewState(browser);
+    assert.equal(s.monitoring, 'Monitoring active');
+    assert.match(s.nodes[0].charts.find((c) => c.name === 'os.mem.used_percent')!.value, /^\d+(\.\d)?%$/);
+    assert.equal(await browser.execute(`return !!document.querySelector('a[data-tab="cluster"] .tab-strip__monitoring-dot')`), true);
+
+    const stored = await browser.execute(`return localStorage.getItem('vaq_cluster_monitoring_${env.ZT_OS3_URL}')`);
+    assert.equal(stored, '"1"');
+
+    // Polling goes on while another view is shown.
+    const polled = async () =>
+      (await browser.execute(`
+        const pinia = document.querySelector('#app').__vue_app__.config.globalProperties.$pinia;
+        const series = pinia._s.get('cluster').statSeries;
+        return Math.max(0, ...Object.values(series).map((v) => v.length));`)) as number;
+    const before = await polled();
+    await openTab(browser, 'compare');
+    await waitFor('samples while another view is shown', async () => (await polled()) >= Math.min(before + 2, 30), 20000);
+    await openTab(browser, 'cluster');
+    await waitFor('the cards again', async () => (await viewState(browser))?.nodes.length === 3, 20000);
+
+    await click(browser, '[data-testid="cluster-monitoring-toggle"]');
+    const stopped = await viewState(browser);
+    assert.equal(stopped.monitoring, 'Monitoring stopped');
+    // A poll already sent when Stop was pressed still adds its sample when it answers.
+    await sleep(1500);
+    const kept = (await viewState(browser)).nodes[0].charts.find((c) => c.name === 'os.cpu.percent')!.samples;
+    assert.ok(kept >= 2);
+    await sleep(2500);
+    assert.equal((await viewState(browser)).nodes[0].charts.find((c) => c.name === 'os.cpu.percent')!.samples, kept, 'no samples after Stop');
+
+    const other = await showCluster(browser, env.ZT_OS_URL!, 2);
+    const charts = other.nodes.find((n) => n.name === 'zt-one-1')!.charts;
+    assert.ok(charts.every((c) => c.empty === 'Start monitoring to collect chart data'), JSON.stringify(charts));
+  });
+
+  test('an authentication failure while monitoring shows nothing, keeps the charts, and polling resumes', { skip: needClusters('ZT_BASIC_URL', 'ZT_BASIC_USER', 'ZT_BASIC_PASS') }, async () => {
+    const { browser } = app();
+    const setAuth = (password: string) =>
+      browser.execute(
+        `const pinia = document.querySelector('#app').__vue_app__.config.globalProperties.$pinia;
+         const conn = pinia._s.get('connection');
+         conn.authType = 'basic'; conn.authUsername = arguments[0]; conn.authPassword = arguments[1];`,
+        env.ZT_BASIC_USER!,
+        password,
+      );
+    await setAuth(env.ZT_BASIC_PASS!);
+    await showCluster(browser, env.ZT_BASIC_URL!, 2);
+    const interval = await browser.$('[data-testid="cluster-interval"]');
+    await interval.setValue('1');
+    await browser.keys('Tab');
+    await click(browser, '[data-testid="cluster-monitoring-toggle"]');
+    const cpuSamples = async () => (await viewState(browser)).nodes.find((n) => n.name === 'zt-one-1')!.charts.find((c) => c.name === 'os.cpu.percent')!.samples;
+    await waitFor('two samples', async () => (await cpuSamples()) >= 2, 20000);
+
+    // The password typed in the panel now differs: every poll gets 401 from the front.
+    await setAuth('wrong-password');
+    await sleep(1500);
+    const frozen = await cpuSamples();
+    await sleep(3000);
+    const during = await viewState(browser);
+    assert.equal(during.state, 'content');
+    assert.equal(during.monitoring, 'Monitoring active');
+    assert.equal(await cpuSamples(), frozen, 'no samples from refused polls');
+    assert.equal(await browser.execute(`return document.querySelector('[data-testid="cluster-error"]')`), null);
+
+    await setAuth(env.ZT_BASIC_PASS!);
+    await waitFor('samples again after the password is right', async () => (await cpuSamples()) >= Math.min(frozen + 2, 30), 20000);
+    await click(browser, '[data-testid="cluster-monitoring-toggle"]');
+    await browser.execute(`document.querySelector('#app').__vue_app__.config.globalProperties.$pinia._s.get('connection').resetAuthFields();`);
+  });
+
+  test('"Direct query" on an index opens the direct query view', { skip: needClusters('ZT_OS_URL') }, async () => {
+    const { browser } = app();
+    await showCluster(browser, env.ZT_OS_URL!, 2);
+    await browser.$('[data-index="products"] [data-testid="cluster-open-direct"]').click();
+    await waitFor('the direct query route', async () => (await browser.execute('return location.hash')) === '#/direct', 5000);
+  });
+});

@@ -1,0 +1,270 @@
+// The direct query view in the real app against real OpenSearch and Elasticsearch nodes: the
+// built-in templates run for real, plain requests of every kind, rejected and non-JSON replies,
+// the authenticating fronts, and every shown command line run again in a real shell with curl.
+import { after, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import { appPerSuite, needClusters, waitFor, type Browser } from '../lib/index.js';
+import {
+  applyTemplate,
+  clusterDelete,
+  clusterGet,
+  composeRequest,
+  connectTo,
+  execRequest,
+  openDirect,
+  previewCommand,
+  readStores,
+  runCommandInShell,
+  setVariable,
+} from './directPage.js';
+
+const env = process.env;
+const CLUSTERS = [
+  { product: 'OpenSearch', variable: 'ZT_OS_URL' },
+  { product: 'Elasticsearch', variable: 'ZT_ES_URL' },
+] as const;
+
+/** Waits until the connection is up to this host (the status line alone may be the previous host's). */
+async function waitForConnection(browser: Browser, url: string): Promise<void> {
+  const origin = new URL(url).origin;
+  await waitFor(`connected to ${origin}`, async () => readStores<boolean>(browser, `(c => c.status === 'connected' && c.host === arguments[0])(pinia._s.get('connection'))`, origin), 30000);
+}
+
+const catalogNames = (browser: Browser) => readStores<string[]>(browser, `pinia._s.get('cluster-data').indexes.map((e) => e.name)`);
+
+/** The shown command, run in a shell: same success as the app, and the cluster's status. */
+async function commandAgrees(browser: Browser, appSucceeded: boolean, expectedStatus?: number): Promise<string> {
+  const command = await previewCommand(browser);
+  const { status } = runCommandInShell(command);
+  assert.equal(Number(status) >= 200 && Number(status) < 300, appSucceeded, `${command}\n→ ${status}`);
+  if (expectedStatus !== undefined) assert.equal(Number(status), expectedStatus, command);
+  return command;
+}
+
+for (const { product, variable } of CLUSTERS) {
+  describe(`direct query on ${product}`, { skip: needClusters(variable) }, () => {
+    const app = appPerSuite({ window: [1400, 1000] });
+    const base = () => new URL(env[variable]!).origin;
+    const stamp = `${Date.now()}`;
+    const index = `zt-direct-${product.toLowerCase()}-${stamp}`;
+    const alias = `${index}-alias`;
+
+    after(() => {
+      if (env[variable]) clusterDelete(`${base()}/${index}`);
+    });
+
+    test('the built-in templates: search, create, alias, unalias, delete, with the catalog following', async () => {
+      const { browser } = app();
+      await connectTo(browser, base(), new RegExp(`^Version: ${product} \\d`));
+      await openDirect(browser);
+
+      // Search on an index picked from the suggestions.
+      await applyTemplate(browser, 0);
+      const value = browser.$('input[data-testid="direct-index-value"]');
+      await value.click();
+      await browser.$('[data-testid="direct-index-suggestions"]').waitForExist({ timeout: 10000 });
+      await browser.$('[data-testid="direct-index-suggestions"] [data-mode="indexList"]').click();
+      const link = browser.$('//a[contains(@class,"direct-view__suggestion") and text()="products"]');
+      await link.waitForExist({ timeout: 5000 });
+      await link.click();
+      assert.equal(await value.getValue(), 'products');
+      let outcome = await execRequest(browser);
+      assert.equal(outcome.succeeded, true, JSON.stringify(outcome));
+      assert.equal(outcome.title, 'Results: 60');
+      await commandAgrees(browser, true, 200);
+
+      // Create Index with a new name; the constructor's catalog shows it.
+      await applyTemplate(browser, 1);
+      await setVariable(browser, 'new_index', index);
+      outcome = await execRequest(browser);
+      assert.equal(outcome.succeeded, true, JSON.stringify(outcome));
+      assert.equal((outcome.data as { acknowledged?: boolean }).acknowledged, true);
+      await waitFor('the catalog to list the new index', async () => (await catalogNames(browser)).includes(index), 10000);
+
+      // Add Alias, then Delete Alias.
+      await applyTemplate(browser, 3);
+      await setVariable(browser, 'index', index);
+      await setVariable(browser, 'alias', alias);
+      await commandAgrees(browser, true, 200); // adding an alias twice is accepted by the cluster
+      outcome = await execRequest(browser);
+      assert.equal(outcome.succeeded, true, JSON.stringify(outcome));
+      assert.match(clusterGet(`${base()}/${index}/_alias`).body, new RegExp(`"${alias}"`));
+      await applyTemplate(browser, 4);
+      await setVariable(browser, 'index', index);
+      await setVariable(browser, 'alias', alias);
+      outcome = await execRequest(browser);
+      assert.equal(outcome.succeeded, true, JSON.stringify(outcome));
+      assert.doesNotMatch(clusterGet(`${base()}/${index}/_alias`).body, new RegExp(`"${alias}"`));
+
+      // Delete Index: declined leaves everything, confirmed deletes; the catalog follows.
+      await applyTemplate(browser, 2);
+      await setVariable(browser, 'index', index);
+      const declined = await execRequest(browser, false);
+      assert.equal(declined.responseShown, false);
+      assert.equal(clusterGet(`${base()}/${index}`).status, 200);
+      outcome = await execRequest(browser, true);
+      assert.equal(outcome.succeeded, true, JSON.stringify(outcome));
+      assert.equal(clusterGet(`${base()}/${index}`).status, 404);
+      await waitFor('the catalog to drop the index', async () => !(await catalogNames(browser)).includes(index), 10000);
+      // The same DELETE again: the cluster rejects it, and so does the copied command.
+      await commandAgrees(browser, false, 404);
+
+      // An empty index value: "URL is required", no confirmation, nothing sent.
+      await setVariable(browser, 'index', '');
+      await browser.$('[data-testid="direct-exec"]').click();
+      await waitFor('the refusal', async () => (await readStores<string | null>(browser, `pinia._s.get('direct-query').resultErrorKey`)) === 'direct.urlRequired');
+      assert.equal(await browser.$('.confirm-dialog').isExisting(), false);
+      assert.equal(await browser.$('[data-testid="direct-response"] .results-viewer__error').getText(), 'URL is required');
+    });
+
+    test('plain requests: cat as JSON and as text, HEAD, a PUT with a body, a rejected request', async () => {
+      const { browser } = app();
+      await openDirect(browser);
+
+      await composeRequest(browser, 'GET', '_cat/indices?format=json');
+      let outcome = await execRequest(browser);
+      assert.equal(outcome.succeeded, true);
+      assert.ok((outcome.data as Array<{ index: string }>).some((row) => row.index === 'products'));
+      assert.equal(outcome.title, 'Response');
+      await commandAgrees(browser, true, 200);
+
+      await composeRequest(browser, 'GET', '_cat/indices');
+      outcome = await execRequest(browser);
+      assert.equal(outcome.succeeded, true);
+      assert.equal(typeof outcome.data, 'string');
+      assert.match(outcome.data as string, /products/);
+      assert.ok(await browser.$('[data-testid="direct-response"] .json-tree-error').isExisting(), 'a text reply is read by the tree as JSON and fails');
+
+      await composeRequest(browser, 'HEAD', 'products');
+      outcome = await execRequest(browser);
+      assert.deepEqual([outcome.succeeded, outcome.data, outcome.responseShown], [true, null, false]);
+      await commandAgrees(browser, true, 200);
+      await composeRequest(browser, 'HEAD', 'zt-no-such-index');
+      outcome = await execRequest(browser);
+      assert.equal(outcome.errorText, 'HTTP 404');
+      await commandAgrees(browser, false, 404);
+
+      const putIndex = `zt-direct-put-${product.toLowerCase()}-${Date.now()}`;
+      try {
+        await composeRequest(browser, 'PUT', putIndex, '{"settings":{"number_of_replicas":0},"mappings":{"properties":{"t":{"type":"keyword"}}}}');
+        outcome = await execRequest(browser);
+        assert.equal(outcome.succeeded, true, JSON.stringify(outcome));
+        assert.match(clusterGet(`${base()}/${putIndex}/_mapping`).body, /"t":\{"type":"keyword"\}/);
+        // The same PUT again: the index exists, both the app and the copied command are refused.
+        outcome = await execRequest(browser);
+        assert.equal(outcome.succeeded, false);
+        assert.match(outcome.errorText ?? '', /^\{\n {2}"error": \{\n/, 'the rejection is shown pretty');
+        assert.match(outcome.errorText ?? '', /resource_already_exists_exception/);
+        await commandAgrees(browser, false, 400);
+      } finally {
+        clusterDelete(`${base()}/${putIndex}`);
+      }
+
+      await composeRequest(browser, 'POST', 'products/_search', '{"query":{"no_such_query":{}}}');
+      outcome = await execRequest(browser);
+      assert.equal(outcome.succeeded, false);
+      assert.match(outcome.errorText ?? '', /"status": 400/);
+      await commandAgrees(browser, false, 400);
+    });
+
+    test('a body that is invalid after substitution is refused before sending; an empty path is refused too', async () => {
+      const { browser } = app();
+      await openDirect(browser);
+      await composeRequest(browser, 'POST', 'products/_search', '{"size": <n>}');
+      assert.match(await browser.$('[data-testid="direct-body-error"]').getText(), /^Invalid JSON in request body: /);
+      let outcome = await execRequest(browser);
+      assert.equal(outcome.errorText, 'Invalid JSON in request body');
+      // With n = 1 the same body is valid JSON once substituted.
+      await browser.$('.direct-view__add-variable').click();
+      const names = await browser.$$('[data-testid="direct-variable"] .direct-view__var-name');
+      await names[(await names.length) - 1].setValue('n');
+      await setVariable(browser, 'n', '1');
+      outcome = await execRequest(browser);
+      assert.equal(outcome.succeeded, true, JSON.stringify(outcome));
+      assert.equal((outcome.data as { hits: { hits: unknown[] } }).hits.hits.length, 1);
+      await commandAgrees(browser, true, 200);
+
+      // Form A: without a path the command is a placeholder that curl refuses, as the app does.
+      await composeRequest(browser, 'GET', '');
+      outcome = await execRequest(browser);
+      assert.equal(outcome.errorText, 'URL is required');
+      const command = await previewCommand(browser);
+      assert.equal(command, 'curl -sS -X GET "<host>/<path>" \\');
+      assert.notEqual(runCommandInShell(command).exitCode, 0);
+    });
+
+    test('quotes, $, backticks and line breaks in a body stay inert in the copied command', async () => {
+      const { browser } = app();
+      await openDirect(browser);
+      const docIndex = `zt-direct-shell-${product.toLowerCase()}-${Date.now()}`;
+      const value = 'it\'s "$HOME" `touch /tmp/zt-e2e-pwn` $(touch /tmp/zt-e2e-pwn) \\ !x\nnext';
+      try {
+        await composeRequest(browser, 'PUT', `${docIndex}/_doc/1?refresh=true`, JSON.stringify({ t: value }));
+        const outcome = await execRequest(browser);
+        assert.equal(outcome.succeeded, true, JSON.stringify(outcome));
+        clusterDelete(`${base()}/${docIndex}/_doc/1?refresh=true`);
+        const command = await commandAgrees(browser, true, 201);
+        assert.equal(command.split('\n').length, 2 + 3, 'two lines, then the data line carrying the three lines of the pretty body');
+        assert.equal(JSON.parse(clusterGet(`${base()}/${docIndex}/_doc/1`).body)._source.t, value);
+        assert.equal(fs.existsSync('/tmp/zt-e2e-pwn'), false, 'nothing in the body ran');
+
+        // The Copy button puts the same text on the system clipboard.
+        await browser.$('.direct-view__copy').click();
+        assert.equal(await browser.$('.direct-view__copy').getText(), 'Copied');
+        await browser.execute(`window.__clipboard = null;
+          document.addEventListener('click', () => {
+            navigator.clipboard.readText().then((text) => { window.__clipboard = { text }; }, (e) => { window.__clipboard = { failed: String(e) }; });
+          }, { once: true, capture: true });`);
+        await browser.$('[data-testid="direct-preview"]').click();
+        const read = await waitFor('the clipboard', async () => ((await browser.execute('return window.__clipboard')) as { text?: string } | null) ?? undefined, 5000);
+        assert.equal(read.text, command);
+      } finally {
+        clusterDelete(`${base()}/${docIndex}`);
+      }
+    });
+  });
+}
+
+const FRONTS = [
+  {
+    name: 'Basic credentials',
+    variables: ['ZT_BASIC_URL', 'ZT_BASIC_USER', 'ZT_BASIC_PASS'] as const,
+    fill: async (browser: Browser) => {
+      await browser.$('[data-testid="auth-username"]').setValue(env.ZT_BASIC_USER!);
+      await browser.$('[data-testid="auth-password"]').setValue(env.ZT_BASIC_PASS!);
+    },
+  },
+  {
+    name: 'an API key',
+    variables: ['ZT_APIKEY_URL', 'ZT_APIKEY_ID', 'ZT_APIKEY_SECRET'] as const,
+    fill: async (browser: Browser) => {
+      await browser.$('[data-testid="auth-type"]').selectByAttribute('value', 'apiKey');
+      await browser.$('[data-testid="auth-api-key-id"]').setValue(env.ZT_APIKEY_ID!);
+      await browser.$('[data-testid="auth-api-key"]').setValue(env.ZT_APIKEY_SECRET!);
+    },
+  },
+];
+
+for (const front of FRONTS) {
+  describe(`direct query through the front with ${front.name}`, { skip: needClusters(...front.variables) }, () => {
+    const app = appPerSuite({ window: [1400, 1000] });
+
+    test('runs a search; the copied command, which carries no credentials, is refused there', async () => {
+      const { browser } = app();
+      const url = env[front.variables[0]]!;
+      await connectTo(browser, url, /^Authentication failed$/);
+      await browser.$('.app-layout__main').click();
+      await browser.$('[data-testid="auth-toggle"]').click();
+      await front.fill(browser);
+      await browser.keys('Enter');
+      await waitForConnection(browser, url);
+      await openDirect(browser);
+      await composeRequest(browser, 'POST', 'products/_search', '{"size":1}');
+      const outcome = await execRequest(browser);
+      assert.equal(outcome.succeeded, true, JSON.stringify(outcome));
+      assert.equal(outcome.title, 'Results: 60');
+      assert.equal(runCommandInShell(await previewCommand(browser)).status, '401');
+    });
+  });
+}

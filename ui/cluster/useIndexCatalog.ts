@@ -1,0 +1,17 @@
+// What the cluster view needs from the index catalog: its names and loading it when needed.
+import { computed } from 'vue';
+import { useClusterDataStore } from '../constructor/useClusterDataStore';
+
+interface CatalogMembers {
+  catalogLoaded?: boolean;
+  indexes?: ReadonlyArray<{ name: string }>;
+}
+
+export function useIndexCatalog() {
+  const store = useClusterDataStore() as ReturnType<typeof useClusterDataStore> & CatalogMembers;
+  const names = computed(() => (store.indexes ?? []).map((entry) => entry.name));
+  async function ensureLoaded(): Promise<void> {
+    if (!store.catalogLoaded) await store.loadIndexes();
+  }
+  return { names, ensureLoaded };
+}

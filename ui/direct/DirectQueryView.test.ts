@@ -1,0 +1,177 @@
+import { describe, expect, it, vi } from 'vitest';
+import { flushPromises, type VueWrapper } from '@vue/test-utils';
+import { createMemoryHttp, createMemoryPlatformContext, createMemoryStorage, jsonResponse } from '../platform/memoryPlatform';
+import { mountWithApp } from '../test/mountWithApp';
+import { useConnectionStore } from '../servers/useConnectionStore';
+import { useConfirmDialogStore } from '../shell/useConfirmDialogStore';
+import DirectQueryView from './DirectQueryView.vue';
+import { useDirectQueryStore } from './useDirectQueryStore';
+
+async function mountView(options: { stored?: Record<string, unknown>; confirm?: boolean } = {}) {
+  const storage = createMemoryStorage(options.stored ?? {});
+  const confirm = vi.fn(async () => options.confirm ?? true);
+  const http = createMemoryHttp(() => jsonResponse(200, { hits: { total: { value: 1 }, hits: [{ _id: 'a', _source: {} }] } }));
+  const { wrapper } = mountWithApp(DirectQueryView, { platform: createMemoryPlatformContext({ storage, http, platform: { confirm } }), attach: true });
+  await flushPromises();
+  return { wrapper: wrapper as VueWrapper, storage, confirm, http, store: useDirectQueryStore(), dialog: useConfirmDialogStore() };
+}
+
+async function answerDialog(dialog: ReturnType<typeof useConfirmDialogStore>, value?: string) {
+  await vi.waitFor(() => expect(dialog.visible).toBe(true));
+  if (value !== undefined) dialog.inputValue = value;
+  dialog.confirm();
+  await flushPromises();
+}
+
+describe('DirectQueryView insert menu', () => {
+  it('replaces the selected text by a new variable’s token and keeps the menu open on a bad name', async () => {
+    const { wrapper, store, dialog } = await mountView();
+    store.query.direct_url = 'abc/_doc';
+    await flushPromises();
+    const input = wrapper.find('[data-testid="direct-url"] input');
+    (input.element as HTMLInputElement).setSelectionRange(0, 3);
+    await input.trigger('contextmenu', { clientX: 10, clientY: 20 });
+    const menu = () => wrapper.find('.direct-insert-menu');
+    expect(menu().find('.direct-insert-menu__empty').text()).toBe('No variables yet');
+
+    await menu().find('.direct-insert-menu__new').trigger('click');
+    await answerDialog(dialog, 'a b');
+    await answerDialog(dialog); // the alert
+    expect(dialog.message).toBe('Use letters, digits, or underscore');
+    expect(menu().exists()).toBe(true);
+    expect(store.query.direct_url).toBe('abc/_doc');
+
+    await menu().find('.direct-insert-menu__new').trigger('click');
+    await answerDialog(dialog, 'a-b');
+    expect(store.query.direct_url).toBe('<a-b>/_doc');
+    expect(store.query.direct_query_variables).toEqual([{ name: 'a-b', value: '' }]);
+    expect(menu().exists()).toBe(false);
+    expect((input.element as HTMLInputElement).selectionStart).toBe(5);
+    wrapper.unmount();
+  });
+
+  it('opens on Ctrl+click only, lists known variables, inserts nothing for a spaced name, and closes on an outside press', async () => {
+    const { wrapper, store } = await mountView();
+    store.query.direct_query_variables.push({ name: 'a b', value: '' }, { name: 'x', value: '' }, { name: 'x ', value: '' });
+    await flushPromises();
+    const body = wrapper.find('[data-testid="direct-body"] textarea');
+    await body.trigger('click');
+    expect(wrapper.find('.direct-insert-menu').exists()).toBe(false);
+    await body.trigger('click', { ctrlKey: true });
+    const items = wrapper.findAll('.direct-insert-menu__item:not(.direct-insert-menu__new)');
+    expect(items.map((i) => i.text())).toEqual(['<a b>', '<x>']);
+    await items[0].trigger('click');
+    expect(store.query.direct_query).toBe('');
+    await wrapper.findAll('.direct-insert-menu__item')[1].trigger('click');
+    expect(store.query.direct_query).toBe('<x>');
+    expect(store.query.direct_query_variables).toHaveLength(3);
+
+    await body.trigger('click', { metaKey: true });
+    document.body.dispatchEvent(new MouseEvent('mousedown', { bubbles: true }));
+    await flushPromises();
+    expect(wrapper.find('.direct-insert-menu').exists()).toBe(false);
+    wrapper.unmount();
+  });
+});
+
+describe('DirectQueryView templates', () => {
+  it('prefills the active template’s name, updates it in place under that name and adds a new one under another', async () => {
+    const { wrapper, store, storage } = await mountView({ stored: { myQueryTemplates: [{ id: 5, name: 'T', query: { direct_url: 'a' } }] } });
+    await wrapper.find('.direct-view__user-template').trigger('click');
+    expect(store.editorTab).toBe('hide');
+    expect(wrapper.find('[data-testid="direct-template-label"]').text()).toBe('T');
+    expect(wrapper.find('.direct-view__template-save').attributes('disabled')).toBeDefined();
+    store.query.direct_url = 'b';
+    await flushPromises();
+    expect(wrapper.find('.direct-view__template-save').attributes('disabled')).toBeUndefined();
+
+    await wrapper.find('.direct-view__save-current').trigger('click');
+    const name = wrapper.find('.direct-view__template-name');
+    expect((name.element as HTMLInputElement).value).toBe('T');
+    await wrapper.find('.direct-view__save-form').trigger('submit');
+    await flushPromises();
+    expect(await storage.get('myQueryTemplates')).toMatchObject([{ id: 5, name: 'T', query: { direct_url: 'b' } }]);
+    expect(wrapper.find('.direct-view__save-form').exists()).toBe(false);
+
+    await wrapper.find('.direct-view__save-current').trigger('click');
+    await wrapper.find('.direct-view__template-name').setValue('T2');
+    await wrapper.find('.direct-view__save-form').trigger('submit');
+    await flushPromises();
+    expect(wrapper.findAll('.direct-view__user-template').map((b) => [b.text(), b.classes('is-active')])).toEqual([
+      ['T', false],
+      ['T2', true],
+    ]);
+    wrapper.unmount();
+  });
+
+  it('alerts on a blank name and keeps the form open with its text', async () => {
+    const { wrapper, dialog } = await mountView();
+    await wrapper.find('.direct-view__save-current').trigger('click');
+    await wrapper.find('.direct-view__template-name').setValue('  ');
+    await wrapper.find('.direct-view__save-form').trigger('submit');
+    await vi.waitFor(() => expect(dialog.message).toBe('Please add template name'));
+    await answerDialog(dialog);
+    expect((wrapper.find('.direct-view__template-name').element as HTMLInputElement).value).toBe('  ');
+    wrapper.unmount();
+  });
+
+  it('deletes the active template only after confirmation', async () => {
+    const stored = { myQueryTemplates: [{ id: 5, name: 'T', query: {} }] };
+    for (const answer of [false, true]) {
+      const { wrapper, confirm, storage } = await mountView({ stored, confirm: answer });
+      await wrapper.find('.direct-view__user-template').trigger('click');
+      await wrapper.find('.direct-view__template-delete').trigger('click');
+      await flushPromises();
+      expect(confirm).toHaveBeenCalledWith('Do you really want to delete template «T»?', 'Confirm');
+      expect(await storage.get('myQueryTemplates')).toHaveLength(answer ? 0 : 1);
+      wrapper.unmount();
+    }
+  });
+});
+
+describe('DirectQueryView editor and run', () => {
+  it('pretty-prints a valid body when it loses focus and leaves one with a bare token as typed', async () => {
+    const { wrapper, store } = await mountView();
+    const body = wrapper.find('[data-testid="direct-body"] textarea');
+    await body.setValue('{"a":1}');
+    await body.trigger('blur');
+    expect(store.query.direct_query).toBe('{\n  "a": 1\n}');
+    await body.setValue('{"a":<n>}');
+    expect(wrapper.find('[data-testid="direct-body-error"]').text()).toMatch(/^Invalid JSON in request body: ./);
+    await body.trigger('blur');
+    expect(store.query.direct_query).toBe('{"a":<n>}');
+    wrapper.unmount();
+  });
+
+  it('asks before a DELETE, and shows the hits of a search reply', async () => {
+    const { wrapper, store, confirm, http } = await mountView({ confirm: false });
+    useConnectionStore().status = 'connected';
+    useConnectionStore().host = 'http://h';
+    Object.assign(store.query, { direct_query_type: 'DELETE', direct_url: 'x' });
+    await wrapper.find('[data-testid="direct-exec"]').trigger('click');
+    await flushPromises();
+    expect(confirm).toHaveBeenCalledWith('Run this DELETE request?', 'Confirm');
+    expect(http.requests.filter((r) => r.method === 'DELETE')).toHaveLength(0);
+
+    store.query.direct_query_type = 'POST';
+    await wrapper.find('[data-testid="direct-exec"]').trigger('click');
+    await flushPromises();
+    expect(wrapper.find('[data-testid="direct-response"] .results-viewer__title').text()).toBe('Results: 1');
+    wrapper.unmount();
+  });
+
+  it('copies the command line from the viewer tab', async () => {
+    const writeText = vi.fn(async () => {});
+    Object.defineProperty(navigator, 'clipboard', { value: { writeText }, configurable: true });
+    const { wrapper, store } = await mountView();
+    useConnectionStore().host = 'http://h';
+    Object.assign(store.query, { direct_query_type: 'GET', direct_url: '_cat' });
+    await wrapper.find('[data-tab="viewer"]').trigger('click');
+    expect(wrapper.find('[data-testid="direct-preview"]').text()).toBe('curl -sS -X GET "http://h/_cat"');
+    await wrapper.find('.direct-view__copy').trigger('click');
+    await flushPromises();
+    expect(writeText).toHaveBeenCalledWith('curl -sS -X GET "http://h/_cat"');
+    expect(wrapper.find('.direct-view__copy').text()).toBe('Copied');
+    wrapper.unmount();
+  });
+});

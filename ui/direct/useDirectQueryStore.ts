@@ -1,0 +1,346 @@
+import { defineStore } from 'pinia';
+import { computed, hasInjectionContext, inject, ref } from 'vue';
+import { routerKey } from 'vue-router';
+import { i18n } from '../i18n/i18n';
+import { catalogHasName, filterAliasGroups, filterIndexEntries } from '../constructor/indexCatalog';
+import { useClusterDataStore } from '../constructor/useClusterDataStore';
+import { addHistoryEntry } from '../history/queryHistory';
+import { getPlatformContext } from '../platform/platformContext';
+import { STORAGE_KEYS } from '../platform/storageKeys';
+import { useConnectionStore } from '../servers/useConnectionStore';
+import {
+  INDEX_VARIABLE,
+  bodyJsonError,
+  copyDirectRequest,
+  directCurlText,
+  directFullUrl,
+  emptyDirectRequest,
+  expandedBody,
+  expandedUrl,
+  prettyJsonText,
+  readDirectRequest,
+  type DirectRequest,
+} from './directRequest';
+import { builtinTemplates, readUserTemplates, type QueryTemplate } from './queryTemplates';
+
+export type EditorTab = 'editor' | 'viewer' | 'hide';
+export type IndexesShowMode = 'groupByAlias' | 'indexList';
+export type ConfirmDelete = () => Promise<boolean>;
+
+export const INDEX_BLUR_DELAY_MS = 150;
+const SEARCH_TEMPLATE_ID = 0;
+
+const errorMessage = (error: unknown): string | null =>
+  error instanceof Error && error.message ? error.message : typeof error === 'string' && error ? error : null;
+
+function requestDiffers(a: DirectRequest, b: DirectRequest): boolean {
+  if (
+    a.direct_query_type !== b.direct_query_type ||
+    a.direct_url !== b.direct_url ||
+    a.direct_query !== b.direct_query ||
+    a.direct_index !== b.direct_index ||
+    a.direct_query_variables.length !== b.direct_query_variables.length
+  ) {
+    return true;
+  }
+  return a.direct_query_variables.some((v, i) => v.name !== b.direct_query_variables[i].name || v.value !== b.direct_query_variables[i].value);
+}
+
+/** The request being edited in the direct query view, its templates and its last result. */
+export const useDirectQueryStore = defineStore('direct-query', () => {
+  // Inside the app the router is provided; a store made outside one (unit tests) has none.
+  const router = hasInjectionContext() ? inject(routerKey, null) : null;
+  const connection = useConnectionStore();
+  const clusterData = useClusterDataStore();
+
+  const query = ref<DirectRequest>(emptyDirectRequest());
+  const editorTab = ref<EditorTab>('editor');
+  const activeTemplate = ref<QueryTemplate | null>(null);
+  const selectedTemplateName = ref<string | null>(null);
+  const selectedTemplateId = ref<number | null>(null);
+  const userTemplates = ref<QueryTemplate[]>([]);
+  const defaultTemplates = ref<QueryTemplate[]>(builtinTemplates());
+  const indexesShowMode = ref<IndexesShowMode>('groupByAlias');
+  const showIndexVariants = ref(false);
+  const executing = ref(false);
+  const resultData = ref<unknown>(null);
+  const resultErrorKey = ref<string | null>(null);
+  const resultErrorDetail = ref<string | null>(null);
+  const resultTime = ref<string | null>(null);
+  /** Why the last write of the user templates failed; none after a successful one. */
+  const templatesStorageError = ref<string | null>(null);
+
+  // Each run takes a number; only the newest run (and nothing after clearResults) may write
+  // the result fields, so a slow earlier run never overwrites a later one's result.
+  let runNumber = 0;
+  let blurTimer: ReturnType<typeof setTimeout> | null = null;
+
+  const isUserTemplateActive = computed(() => activeTemplate.value?.group === 'my');
+  const hasUserTemplateChanges = computed(
+    () => isUserTemplateActive.value && requestDiffers(query.value, activeTemplate.value!.query),
+  );
+  const queryPreviewCurl = computed(() => directCurlText(connection.host, query.value));
+  const bodyJsonErrorDetail = computed(() => bodyJsonError(query.value.direct_query));
+  const hasIndexVariable = computed(() => query.value.direct_query_variables.some((v) => v.name.trim() === INDEX_VARIABLE));
+  const catalog = computed(() => ({ indexes: clusterData.indexes, aliases: clusterData.aliases }));
+  const indexExists = computed(() => catalogHasName(catalog.value, query.value.direct_index));
+  const canShowIndexes = computed(() => showIndexVariants.value || (hasIndexVariable.value && !indexExists.value));
+  const filteredIndexes = computed(() => filterIndexEntries(clusterData.indexes, query.value.direct_index));
+  const filteredAliases = computed(() => filterAliasGroups(clusterData.aliases, query.value.direct_index));
+
+  function getQuery(): DirectRequest {
+    return query.value;
+  }
+
+  function setActive(template: QueryTemplate | null) {
+    activeTemplate.value = template;
+    selectedTemplateName.value = template?.name ?? null;
+    selectedTemplateId.value = template?.id ?? null;
+  }
+
+  async function loadUserTemplates(): Promise<void> {
+    let stored: unknown = null;
+    try {
+      stored = await getPlatformContext().storage.get(STORAGE_KEYS.queryTemplates);
+    } catch (error) {
+      console.warn('[direct] stored templates unreadable', error);
+    }
+    userTemplates.value = readUserTemplates(stored);
+  }
+
+  /** Writes the list; the store keeps its previous list when the write fails. */
+  async function writeUserTemplates(list: QueryTemplate[]): Promise<boolean> {
+    try {
+      await getPlatformContext().storage.set(STORAGE_KEYS.queryTemplates, list);
+    } catch (error) {
+      console.warn('[direct] templates could not be stored', error);
+      templatesStorageError.value = errorMessage(error) ?? 'Storage write failed';
+      return false;
+    }
+    templatesStorageError.value = null;
+    userTemplates.value = list;
+    return true;
+  }
+
+  async function saveUserTemplate(name: string, mode: 'new' | 'edit'): Promise<boolean> {
+    templatesStorageError.value = null;
+    const trimmed = name.trim();
+    if (!trimmed) return false;
+    const snapshot = copyDirectRequest(query.value);
+    const list = [...userTemplates.value];
+    let record: QueryTemplate;
+    if (mode === 'edit' && isUserTemplateActive.value) {
+      record = { id: activeTemplate.value!.id, name: trimmed, group: 'my', query: snapshot };
+      const at = list.findIndex((t) => t.id === record.id);
+      if (at === -1) list.push(record);
+      else list[at] = record;
+    } else {
+      record = { id: Date.now(), name: trimmed, group: 'my', query: snapshot };
+      list.push(record);
+    }
+    if (!(await writeUserTemplates(list))) return false;
+    setActive({ ...record, query: copyDirectRequest(snapshot) });
+    return true;
+  }
+
+  async function deleteActiveUserTemplate(): Promise<boolean> {
+    templatesStorageError.value = null;
+    if (!isUserTemplateActive.value) return false;
+    const id = activeTemplate.value!.id;
+    if (!(await writeUserTemplates(userTemplates.value.filter((t) => t.id !== id)))) return false;
+    setActive(null);
+    return true;
+  }
+
+  function applyTemplate(template: QueryTemplate): void {
+    const snapshot = copyDirectRequest(template.query);
+    query.value = copyDirectRequest(template.query);
+    setActive({ id: template.id, name: template.name, group: template.group, query: snapshot });
+    editorTab.value = 'hide';
+    clearResultFields();
+  }
+
+  function restoreFromHistory(entry: unknown): void {
+    query.value = readDirectRequest(entry);
+    editorTab.value = query.value.direct_query_variables.length > 0 ? 'hide' : 'editor';
+    setActive(null);
+    clearResults();
+  }
+
+  function addVariable(): void {
+    query.value.direct_query_variables.push({ name: '', value: '' });
+  }
+
+  function hasVariableName(name: string): boolean {
+    const trimmed = name.trim();
+    return trimmed !== '' && query.value.direct_query_variables.some((v) => v.name.trim() === trimmed);
+  }
+
+  function ensureVariable(name: string): void {
+    const trimmed = name.trim();
+    if (!trimmed || hasVariableName(trimmed)) return;
+    query.value.direct_query_variables.push({ name: trimmed, value: '' });
+  }
+
+  function insertVariableToken(field: 'url' | 'body', name: string, start: number, end: number): void {
+    const trimmed = name.trim();
+    if (!trimmed) return;
+    ensureVariable(trimmed);
+    const key = field === 'url' ? 'direct_url' : 'direct_query';
+    const current = query.value[key];
+    query.value[key] = `${current.slice(0, start)}<${trimmed}>${current.slice(end)}`;
+  }
+
+  function removeVariable(position: number): void {
+    query.value.direct_query_variables.splice(position, 1);
+  }
+
+  function setDirectIndex(value: string): void {
+    query.value.direct_index = value;
+    showIndexVariants.value = false;
+  }
+
+  function onIndexFocus(): void {
+    if (blurTimer) clearTimeout(blurTimer);
+    blurTimer = null;
+    showIndexVariants.value = true;
+  }
+
+  function onIndexBlur(): void {
+    if (blurTimer) clearTimeout(blurTimer);
+    blurTimer = setTimeout(() => {
+      blurTimer = null;
+      showIndexVariants.value = false;
+    }, INDEX_BLUR_DELAY_MS);
+  }
+
+  function prettyBodyIfValid(): void {
+    const pretty = prettyJsonText(query.value.direct_query);
+    if (pretty !== null) query.value.direct_query = pretty;
+  }
+
+  function clearResultFields() {
+    runNumber++;
+    resultData.value = null;
+    resultErrorKey.value = null;
+    resultErrorDetail.value = null;
+    resultTime.value = null;
+  }
+
+  function clearResults(): void {
+    clearResultFields();
+    executing.value = false;
+  }
+
+  function fail(key: string, detail: string | null = null) {
+    resultData.value = null;
+    resultTime.value = null;
+    resultErrorKey.value = key;
+    resultErrorDetail.value = detail;
+  }
+
+  /** A run refused before sending is the newest outcome: a run still outstanding loses its say. */
+  function refuse(key: string) {
+    runNumber++;
+    executing.value = false;
+    fail(key);
+  }
+
+  async function exec(confirmDelete?: ConfirmDelete): Promise<void> {
+    if (connection.status !== 'connected') return refuse('connection.notConnected');
+    if (!expandedUrl(query.value)) return refuse('direct.urlRequired');
+    const request = copyDirectRequest(query.value);
+    if (request.direct_query_type === 'DELETE' && confirmDelete && (await confirmDelete()) !== true) return;
+    const body = expandedBody(request);
+    if (!body.ok) return refuse('direct.invalidJson');
+    const sentBody = ['GET', 'HEAD', 'DELETE'].includes(request.direct_query_type) ? null : body.body;
+
+    const run = ++runNumber;
+    const current = () => run === runNumber;
+    executing.value = true;
+    resultData.value = null;
+    resultTime.value = null;
+    resultErrorKey.value = null;
+    resultErrorDetail.value = null;
+    const host = connection.host;
+    try {
+      const response = await connection.authenticatedHttp.request({
+        url: directFullUrl(host, request),
+        method: request.direct_query_type,
+        headers: sentBody === null ? {} : { 'Content-Type': 'application/json' },
+        body: sentBody ?? undefined,
+      });
+      if (!response.ok) {
+        if (!current()) return;
+        // Whitespace-only text pretty-prints to an empty detail, so the key's message shows.
+        const detail = response.rawText === '' ? `HTTP ${response.status}` : response.rawText;
+        return fail('direct.execFailed', prettyJsonText(detail) ?? detail);
+      }
+      clusterData.loadIndexes().catch((error: unknown) => console.warn('[direct] catalog reload failed', error));
+      await addHistoryEntry(getPlatformContext().storage, host, { type: 'direct', ...copyDirectRequest(request) });
+      if (!current()) return;
+      resultErrorKey.value = null;
+      resultErrorDetail.value = null;
+      resultData.value = response.rawText === '' ? null : response.data;
+      resultTime.value = new Date().toLocaleString(i18n.global.locale.value);
+    } catch (error) {
+      if (current()) fail('direct.execFailed', errorMessage(error));
+    } finally {
+      if (current()) executing.value = false;
+    }
+  }
+
+  async function openIndexInDirectQuery(index: string): Promise<void> {
+    const q = query.value;
+    const usesIndex =
+      q.direct_url.includes('<index>') || q.direct_query.includes('<index>') || hasIndexVariable.value;
+    if (!usesIndex) applyTemplate(builtinTemplates()[SEARCH_TEMPLATE_ID]);
+    setDirectIndex(index);
+    await router?.push({ name: 'direct' });
+  }
+
+  return {
+    query,
+    editorTab,
+    activeTemplate,
+    selectedTemplateName,
+    selectedTemplateId,
+    userTemplates,
+    defaultTemplates,
+    indexesShowMode,
+    showIndexVariants,
+    executing,
+    resultData,
+    resultErrorKey,
+    resultErrorDetail,
+    resultTime,
+    templatesStorageError,
+    isUserTemplateActive,
+    hasUserTemplateChanges,
+    queryPreviewCurl,
+    bodyJsonErrorDetail,
+    hasIndexVariable,
+    indexExists,
+    canShowIndexes,
+    filteredIndexes,
+    filteredAliases,
+    getQuery,
+    loadUserTemplates,
+    saveUserTemplate,
+    deleteActiveUserTemplate,
+    applyTemplate,
+    restoreFromHistory,
+    addVariable,
+    ensureVariable,
+    hasVariableName,
+    insertVariableToken,
+    removeVariable,
+    setDirectIndex,
+    onIndexFocus,
+    onIndexBlur,
+    prettyBodyIfValid,
+    clearResults,
+    exec,
+    openIndexInDirectQuery,
+  };
+});

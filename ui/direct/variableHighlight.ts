@@ -1,0 +1,133 @@
+// Colouring of variable tokens and of the bracket pair at the caret, as runs of marked text.
+
+export type Mark = 'known' | 'unknown' | 'bracket';
+
+export interface Run {
+  text: string;
+  mark: Mark | null;
+}
+
+export interface Token {
+  start: number;
+  /** Position after the closing ">". */
+  end: number;
+  name: string;
+}
+
+/** "<", one or more characters that are neither whitespace nor angle brackets, and ">". */
+export function findTokens(text: string): Token[] {
+  const tokens: Token[] = [];
+  for (const match of text.matchAll(/<([^\s<>]+)>/g)) {
+    tokens.push({ start: match.index, end: match.index + match[0].length, name: match[1] });
+  }
+  return tokens;
+}
+
+const QUOTE = 34;
+const BACKSLASH = 92;
+const PARTNER: Record<string, string> = { '{': '}', '[': ']', '}': '{', ']': '[' };
+
+/** Whether the characters before this position leave it inside a double-quoted string. */
+export function isInsideString(text: string, position: number): boolean {
+  let inside = false;
+  for (let i = 0; i < position && i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    if (c === BACKSLASH) i++;
+    else if (c === QUOTE) inside = !inside;
+  }
+  return inside;
+}
+
+/** The bracket at this position and its partner, in text order; none when it has none. */
+export function bracketPairAt(text: string, position: number): [number, number] | null {
+  if (position < 0 || position >= text.length) return null;
+  const bracket = text[position];
+  const partner = PARTNER[bracket];
+  if (!partner) return null;
+  const self = text.charCodeAt(position);
+  const other = partner.charCodeAt(0);
+  // One pass from the start keeps the string state; a backslash makes the next character
+  // neither a quote nor an escape, though it is still read as a bracket outside strings.
+  let inside = false;
+  let escaped = false;
+  if (bracket === '{' || bracket === '[') {
+    let depth = 0;
+    for (let i = 0; i < text.length; i++) {
+      const c = text.charCodeAt(i);
+      if (i === position) {
+        if (inside) return null;
+        depth = 1;
+      } else if (depth > 0 && !inside) {
+        if (c === self) depth++;
+        else if (c === other && --depth === 0) return [position, i];
+      }
+      if (escaped) escaped = false;
+      else if (c === BACKSLASH) escaped = true;
+      else if (c === QUOTE) inside = !inside;
+    }
+    return null;
+  }
+  // Closing bracket: the opener still open when it is reached.
+  const open: number[] = [];
+  for (let i = 0; i <= position; i++) {
+    const c = text.charCodeAt(i);
+    if (i === position) return !inside && open.length > 0 ? [open[open.length - 1], position] : null;
+    if (!inside) {
+      if (c === other) open.push(i);
+      else if (c === self) open.pop();
+    }
+    if (escaped) escaped = false;
+    else if (c === BACKSLASH) escaped = true;
+    else if (c === QUOTE) inside = !inside;
+  }
+  return null;
+}
+
+/** The pair at the caret, or the pair of an opening bracket just before it. */
+export function bracketPairAtCaret(text: string, caret: number): [number, number] | null {
+  const here = bracketPairAt(text, caret);
+  if (here) return here;
+  const before = text[caret - 1];
+  return before === '{' || before === '[' ? bracketPairAt(text, caret - 1) : null;
+}
+
+/**
+ * The text cut into runs of equally marked characters. Unmarked text is also cut after every
+ * line break, so that an edit changes only the runs of its own line.
+ */
+export function highlightRuns(text: string, known: ReadonlySet<string>, brackets: readonly number[]): Run[] {
+  const marked: { start: number; end: number; mark: Mark }[] = findTokens(text).map((t) => ({
+    start: t.start,
+    end: t.end,
+    mark: known.has(t.name) ? 'known' : 'unknown',
+  }));
+  if (brackets.length > 0) {
+    for (const p of new Set(brackets)) {
+      if (!marked.some((m) => p >= m.start && p < m.end)) marked.push({ start: p, end: p + 1, mark: 'bracket' });
+    }
+    marked.sort((a, b) => a.start - b.start);
+  }
+  const runs: Run[] = [];
+  const push = (slice: string, mark: Mark | null) => {
+    const last = runs[runs.length - 1];
+    if (mark !== null && last && last.mark === mark) last.text += slice;
+    else runs.push({ text: slice, mark });
+  };
+  const pushPlain = (from: number, to: number) => {
+    let start = from;
+    while (start < to) {
+      const nl = text.indexOf('\n', start);
+      const end = nl === -1 || nl >= to ? to : nl + 1;
+      push(text.slice(start, end), null);
+      start = end;
+    }
+  };
+  let position = 0;
+  for (const m of marked) {
+    pushPlain(position, m.start);
+    push(text.slice(m.start, m.end), m.mark);
+    position = m.end;
+  }
+  pushPlain(position, text.length);
+  return runs;
+}
