@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Stops nginx and the cluster JVMs started by start.sh. Safe when nothing runs.
+#   testcluster/stop.sh                 everything of this state folder
+#   testcluster/stop.sh --only a,b      only the named clusters; nginx stops with the last one
 # Keeps the built launcher, the test CA and .state/env for the next start.
 set -uo pipefail
 
@@ -31,13 +33,38 @@ stop_pid() {
   log "$what stopped"
 }
 
+ALL_CLUSTERS=(elasticsearch8 opensearch3 es three one)
+chosen=("${ALL_CLUSTERS[@]}")
+if [ $# -gt 0 ]; then
+  if [ "$1" != --only ] || [ $# -ne 2 ]; then
+    echo "usage: $0 [--only NAME[,NAME...]]  (names: ${ALL_CLUSTERS[*]})" >&2
+    exit 2
+  fi
+  IFS=, read -r -a chosen <<<"$2"
+fi
+
+for name in "${chosen[@]}"; do
+  case " ${ALL_CLUSTERS[*]} " in
+    *" $name "*) ;;
+    *) echo "testcluster: unknown cluster $name (names: ${ALL_CLUSTERS[*]})" >&2; exit 2 ;;
+  esac
+done
+for name in "${chosen[@]}"; do
+  stop_pid "$STATE/$name/jvm.pid" "$name cluster" 40
+done
+
+for name in "${ALL_CLUSTERS[@]}"; do
+  pidfile="$STATE/$name/jvm.pid"
+  if [ -f "$pidfile" ] && kill -0 "$(cat "$pidfile" 2>/dev/null)" 2>/dev/null; then
+    log "nginx keeps running for the clusters still up"
+    exit 0
+  fi
+done
+
 NG="$STATE/nginx"
 if [ -f "$NG/nginx.pid" ] && kill -0 "$(cat "$NG/nginx.pid" 2>/dev/null)" 2>/dev/null; then
   nginx -p "$NG" -e "$NG/logs/error.log" -c "$NG/nginx.conf" -s quit 2>/dev/null || true
   log "nginx stopping"
 fi
 stop_pid "$NG/nginx.pid" nginx 10
-for name in es three one; do
-  stop_pid "$STATE/$name/jvm.pid" "$name cluster" 40
-done
 exit 0

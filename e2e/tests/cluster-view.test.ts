@@ -4,7 +4,7 @@
 // polls, and the jump to the direct query view.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { appPerSuite, needClusters, sleep, waitFor, type Browser } from '../lib/index.js';
+import { appPerSuite, needClusters, reportedRoot, sleep, testOnClusters, waitFor, type Browser } from '../lib/index.js';
 
 const env = process.env;
 
@@ -172,13 +172,15 @@ describe('cluster view', () => {
     await waitFor('the pop-up closed by the backdrop', async () => (await popup(browser)) === null, 5000);
   });
 
-  test('one node with replicas that cannot be assigned: "Warning" and the red unassigned node first', { skip: needClusters('ZT_OS_URL') }, async () => {
+  testOnClusters('all', 'one node with replicas that cannot be assigned: "Warning", the red unassigned node first, then the master', async (cluster) => {
     const { browser } = app();
-    const s = await showCluster(browser, env.ZT_OS_URL!, 2);
+    const root = await reportedRoot(cluster.url);
+    const s = await showCluster(browser, cluster.url, 2);
+    assert.equal(s.name, root.clusterName);
     assert.equal(s.health, 'Warning');
     assert.deepEqual(s.nodes.map((n) => [n.id, n.name, n.badge]), [
       ['unassigned', 'unassigned', null],
-      [s.nodes[1].id, 'zt-one-1', 'master'],
+      [s.nodes[1].id, root.nodeName, 'master'],
     ]);
     const pseudo = s.nodes[0];
     assert.equal(pseudo.unassignedBar, true);
@@ -187,7 +189,34 @@ describe('cluster view', () => {
     assert.deepEqual(pseudo.indexes.map((i) => [i.name, i.shards.map((x) => [x.n, x.unassigned, x.primary])]), [
       ['logs-app', [['0', true, false], ['1', true, false]]],
     ]);
+    assert.ok(allShards(s).some((x) => x.primary && x.index === 'products'));
+    assert.ok(s.nodes[1].info && s.nodes[1].indexes.every((i) => i.metadata));
     assert.equal(s.catNote, false);
+  });
+
+  testOnClusters('perProduct', 'monitoring reads the node statistics of the product into every chart', async (cluster) => {
+    const { browser } = app();
+    const root = await reportedRoot(cluster.url);
+    await showCluster(browser, cluster.url, 2);
+    const interval = await browser.$('[data-testid="cluster-interval"]');
+    await interval.setValue('1');
+    await browser.keys('Tab');
+    await click(browser, '[data-testid="cluster-monitoring-toggle"]');
+    try {
+      const charts = async () => (await viewState(browser)).nodes.find((n) => n.name === root.nodeName)!.charts;
+      await waitFor('two samples in every chart', async () => {
+        const all = await charts();
+        return all.length > 0 && all.every((c) => c.samples >= 2);
+      }, 30000).catch(async (e: Error) => {
+        throw new Error(`${e.message}: ${JSON.stringify(await charts())}`);
+      });
+      for (const chart of await charts()) {
+        assert.equal(chart.empty, null, chart.name);
+        assert.match(String(chart.value), /\d/, `${chart.name} shows a number`);
+      }
+    } finally {
+      await click(browser, '[data-testid="cluster-monitoring-toggle"]');
+    }
   });
 
   test('with the cluster state refused the layout comes from _cat/shards, with the note', { skip: needClusters('ZT_NOSTATE_URL') }, async () => {
@@ -201,18 +230,6 @@ describe('cluster view', () => {
     assert.ok(s.nodes[0].indexes.some((i) => i.name === 'logs-app'));
     assert.ok(s.nodes.every((n) => n.indexes.every((i) => !i.metadata)), 'no metadata links without the cluster state');
     assert.deepEqual(s.nodes[1].indexes.map((i) => i.shards.every((x) => x.unassigned)), [true]);
-  });
-
-  test('Elasticsearch: its node, the master and the health', { skip: needClusters('ZT_ES_URL') }, async () => {
-    const { browser } = app();
-    const s = await showCluster(browser, env.ZT_ES_URL!, 2);
-    assert.equal(s.name, 'zt-es');
-    assert.equal(s.health, 'Warning');
-    assert.deepEqual(s.nodes.map((n) => [n.name, n.badge]), [
-      ['unassigned', null],
-      ['zt-es-1', 'master'],
-    ]);
-    assert.ok(allShards(s).some((x) => x.primary && x.index === 'products'));
   });
 
   test('monitoring fills the charts, keeps polling on other views, stop keeps them, another host empties them', { skip: needClusters('ZT_OS3_URL', 'ZT_OS_URL') }, async () => {
@@ -303,5 +320,7 @@ describe('cluster view', () => {
     await showCluster(browser, env.ZT_OS_URL!, 2);
     await browser.$('[data-index="products"] [data-testid="cluster-open-direct"]').click();
     await waitFor('the direct query route', async () => (await browser.execute('return location.hash')) === '#/direct', 5000);
+    const indexField = browser.$('[data-testid="direct-index-value"]');
+    await waitFor('the index in the direct query view', async () => (await indexField.getValue()) === 'products', 5000);
   });
 });

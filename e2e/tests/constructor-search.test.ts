@@ -2,7 +2,7 @@
 // builds is accepted and answers with exactly the seeded documents it should.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { appPerSuite, needClusters } from '../lib/index.js';
+import { appPerSuite, matrixClusters, type MatrixCluster } from '../lib/index.js';
 import { PRODUCTS, addRow, connect, freshForm, idsWhere, runSearch, setNumber, totalOf, type RowSpec } from './constructor-page.js';
 
 interface FilterCase {
@@ -77,13 +77,13 @@ const CASES: FilterCase[] = [
   },
 ];
 
-function clusterSuite(product: string, urlName: 'ZT_OS_URL' | 'ZT_ES_URL') {
-  describe(`constructor filters on ${product}`, { skip: needClusters(urlName) }, () => {
+function clusterSuite(cluster: MatrixCluster) {
+  describe(`constructor filters on ${cluster.productName} ${cluster.major}`, () => {
     const app = appPerSuite({ window: [1280, 900] });
 
     test('connects and shows the catalog', async () => {
       const { browser } = app();
-      await connect(browser, process.env[urlName]!);
+      await connect(browser, cluster.url);
       await browser.$('.index-picker__pick[data-name="products"]').waitForExist({ timeout: 15000 });
     });
 
@@ -130,5 +130,7 @@ function clusterSuite(product: string, urlName: 'ZT_OS_URL' | 'ZT_ES_URL') {
   });
 }
 
-clusterSuite('OpenSearch', 'ZT_OS_URL');
-clusterSuite('Elasticsearch', 'ZT_ES_URL');
+// One search per case: cheap enough for every cluster of the matrix.
+const clusters = matrixClusters('all');
+for (const cluster of clusters) clusterSuite(cluster);
+if (clusters.length === 0) test('constructor filters on a real cluster', { skip: 'no test cluster is running' }, () => {});

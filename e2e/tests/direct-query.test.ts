@@ -4,7 +4,7 @@
 import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { appPerSuite, needClusters, waitFor, type Browser } from '../lib/index.js';
+import { appPerSuite, matrixClusters, needClusters, waitFor, type Browser } from '../lib/index.js';
 import {
   applyTemplate,
   clusterDelete,
@@ -20,10 +20,9 @@ import {
 } from './directPage.js';
 
 const env = process.env;
-const CLUSTERS = [
-  { product: 'OpenSearch', variable: 'ZT_OS_URL' },
-  { product: 'Elasticsearch', variable: 'ZT_ES_URL' },
-] as const;
+/** Every running cluster; the product-independent shell case runs on one cluster per product. */
+const CLUSTERS = matrixClusters('all');
+if (CLUSTERS.length === 0) test('direct query on a real cluster', { skip: 'no test cluster is running' }, () => {});
 
 /** Waits until the connection is up to this host (the status line alone may be the previous host's). */
 async function waitForConnection(browser: Browser, url: string): Promise<void> {
@@ -42,16 +41,17 @@ async function commandAgrees(browser: Browser, appSucceeded: boolean, expectedSt
   return command;
 }
 
-for (const { product, variable } of CLUSTERS) {
-  describe(`direct query on ${product}`, { skip: needClusters(variable) }, () => {
+for (const cluster of CLUSTERS) {
+  const product = cluster.productName;
+  describe(`direct query on ${product} ${cluster.major}`, () => {
     const app = appPerSuite({ window: [1400, 1000] });
-    const base = () => new URL(env[variable]!).origin;
+    const base = () => cluster.url;
     const stamp = `${Date.now()}`;
-    const index = `zt-direct-${product.toLowerCase()}-${stamp}`;
+    const index = `zt-direct-${cluster.id}-${stamp}`;
     const alias = `${index}-alias`;
 
     after(() => {
-      if (env[variable]) clusterDelete(`${base()}/${index}`);
+      clusterDelete(`${base()}/${index}`);
     });
 
     test('the built-in templates: search, create, alias, unalias, delete, with the catalog following', async () => {
@@ -145,7 +145,7 @@ for (const { product, variable } of CLUSTERS) {
       assert.equal(outcome.errorText, 'HTTP 404');
       await commandAgrees(browser, false, 404);
 
-      const putIndex = `zt-direct-put-${product.toLowerCase()}-${Date.now()}`;
+      const putIndex = `zt-direct-put-${cluster.id}-${Date.now()}`;
       try {
         await composeRequest(browser, 'PUT', putIndex, '{"settings":{"number_of_replicas":0},"mappings":{"properties":{"t":{"type":"keyword"}}}}');
         outcome = await execRequest(browser);
@@ -194,10 +194,10 @@ for (const { product, variable } of CLUSTERS) {
       assert.notEqual(runCommandInShell(command).exitCode, 0);
     });
 
-    test('quotes, $, backticks and line breaks in a body stay inert in the copied command', async () => {
+    if (cluster.perProduct) test('quotes, $, backticks and line breaks in a body stay inert in the copied command', async () => {
       const { browser } = app();
       await openDirect(browser);
-      const docIndex = `zt-direct-shell-${product.toLowerCase()}-${Date.now()}`;
+      const docIndex = `zt-direct-shell-${cluster.id}-${Date.now()}`;
       const value = 'it\'s "$HOME" `touch /tmp/zt-e2e-pwn` $(touch /tmp/zt-e2e-pwn) \\ !x\nnext';
       try {
         await composeRequest(browser, 'PUT', `${docIndex}/_doc/1?refresh=true`, JSON.stringify({ t: value }));

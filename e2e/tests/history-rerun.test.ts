@@ -5,13 +5,16 @@
 // stored lists.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { appPerSuite, needClusters, waitFor, type Browser } from '../lib/index.js';
+import { appPerSuite, matrixClusters, reportedRoot, waitFor, type Browser } from '../lib/index.js';
 import { runSearch, totalOf, typeIndex } from './constructor-page.js';
 import { clusterGet, composeRequest, connectTo, execRequest, openDirect, openTab, readStores } from './directPage.js';
 
-const env = process.env;
-const os = () => new URL(env.ZT_OS_URL!).origin;
-const es = () => new URL(env.ZT_ES_URL!).origin;
+// A heavy suite: one OpenSearch and one Elasticsearch cluster (the newest of each that runs).
+const pick = (product: string) => matrixClusters('perProduct', (c) => c.product === product)[0]?.url;
+const OS_URL = pick('opensearch');
+const ES_URL = pick('elasticsearch');
+const os = () => OS_URL!;
+const es = () => ES_URL!;
 
 const directState = (browser: Browser) =>
   // (A result member named "error" would be taken by the WebDriver client for a failure.)
@@ -30,7 +33,7 @@ async function switchTo(browser: Browser, url: string, product: RegExp) {
   await waitFor('re-runs to end', async () => !(await directState(browser)).executing && !(await readStores<boolean>(browser, `pinia._s.get('constructor').searching`)), 20000);
 }
 
-describe('history and re-running across two clusters', { skip: needClusters('ZT_OS_URL', 'ZT_ES_URL') }, () => {
+describe('history and re-running across two clusters', { skip: OS_URL && ES_URL ? false : 'needs a running OpenSearch and Elasticsearch test cluster' }, () => {
   const app = appPerSuite({ window: [1400, 1000] });
 
   test('the query on screen follows a switch of cluster; a PUT is cleared and not sent', async () => {
@@ -47,10 +50,10 @@ describe('history and re-running across two clusters', { skip: needClusters('ZT_
     await openDirect(browser);
     await composeRequest(browser, 'GET', '_cluster/health');
     assert.equal((await execRequest(browser)).succeeded, true);
-    assert.equal((await directState(browser)).data?.cluster_name, 'zt-one');
+    assert.equal((await directState(browser)).data?.cluster_name, (await reportedRoot(os())).clusterName);
     await switchTo(browser, es(), /^Version: Elasticsearch /);
     const rerun = await directState(browser);
-    assert.equal(rerun.data?.cluster_name, 'zt-es', JSON.stringify(rerun));
+    assert.equal(rerun.data?.cluster_name, (await reportedRoot(es())).clusterName, JSON.stringify(rerun));
     assert.equal((await historyOf(browser, es()))?.[0]?.direct_url, '_cluster/health');
 
     // The constructor on screen re-runs its search against the new cluster.

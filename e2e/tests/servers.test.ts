@@ -2,53 +2,25 @@
 // servers tree, in the real app.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { appPerSuite, needClusters, waitFor, type Browser } from '../lib/index.js';
+import {
+  appPerSuite,
+  connectTo,
+  exactly,
+  hostValue,
+  needClusters,
+  openAuthPanel,
+  reportedVersion,
+  statusText,
+  storedValue,
+  testOnClusters,
+  versionStatus,
+  waitFor,
+  waitForStatus,
+  type Browser,
+  type MatrixCluster,
+} from '../lib/index.js';
 
 const env = process.env;
-const HOST_INPUT = '[data-testid="host-input"]';
-const STATUS = `return document.querySelector('[data-testid="connection-status"]')?.textContent ?? '';`;
-
-async function statusText(browser: Browser): Promise<string> {
-  return String(await browser.execute(STATUS));
-}
-
-/**
- * Waits until no attempt runs and the status matches; with `changedFrom`, also until the text
- * differs from that earlier one (key presses reach the page a little after the action returns).
- */
-async function waitForStatus(browser: Browser, pattern: RegExp, changedFrom?: string, timeoutMs = 20000): Promise<string> {
-  return waitFor(
-    `status matching ${pattern}`,
-    async () => {
-      const text = await statusText(browser);
-      const busy = await browser.execute(`return document.querySelector('[data-testid="connect-button"]').disabled;`);
-      return !busy && pattern.test(text) && text !== changedFrom ? text : undefined;
-    },
-    timeoutMs,
-  ).catch(async (e) => {
-    throw new Error(`${(e as Error).message}; status is ${JSON.stringify(await statusText(browser))}`);
-  });
-}
-
-/** Puts a host text into the bar's field and presses Enter there. */
-async function connectTo(browser: Browser, text: string): Promise<void> {
-  await browser.execute(`
-    const input = document.querySelector('${HOST_INPUT}');
-    input.focus();
-    input.value = ${JSON.stringify(text)};
-    input.dispatchEvent(new Event('input', { bubbles: true }));
-  `);
-  await browser.keys('Enter');
-}
-
-async function hostValue(browser: Browser): Promise<string> {
-  return String(await browser.execute(`return document.querySelector('${HOST_INPUT}').value;`));
-}
-
-async function storedValue(browser: Browser, key: string): Promise<unknown> {
-  const text = await browser.execute(`return localStorage.getItem(${JSON.stringify(key)});`);
-  return text === null ? null : JSON.parse(String(text));
-}
 
 /** "localhost:PORT" for a URL on 127.0.0.1, as a user would type it. */
 function typedForm(url: string): string {
@@ -56,35 +28,35 @@ function typedForm(url: string): string {
   return `localhost:${u.port}`;
 }
 
-async function openAuthPanel(browser: Browser): Promise<void> {
-  if (!(await browser.$('[data-testid="auth-panel"]').isExisting())) await browser.$('[data-testid="auth-toggle"]').click();
-  await browser.$('[data-testid="auth-panel"]').waitForExist({ timeout: 5000 });
+/**
+ * Connects to the cluster itself (no authentication needed) and waits for its version text, so
+ * that the next step starts from a known, different status.
+ */
+async function connectPlain(browser: Browser, cluster: MatrixCluster): Promise<string> {
+  const expected = versionStatus(cluster.productName, await reportedVersion(cluster.url));
+  await connectTo(browser, cluster.url);
+  await waitForStatus(browser, exactly(expected));
+  return expected;
 }
 
 describe('connection', () => {
   const app = appPerSuite({ window: [1200, 800] });
 
-  test('a localhost:port text connects, is normalised, shows the product and is restored at start', { skip: needClusters('ZT_OS_URL') }, async () => {
+  testOnClusters('perProduct', 'a localhost:port text connects, is normalised, shows the product and is restored at start', async (cluster) => {
     const { browser } = app();
-    const url = new URL(env.ZT_OS_URL!).origin;
-    await connectTo(browser, `${typedForm(url)}/`);
-    await waitForStatus(browser, /^Version: OpenSearch \d+\.\d+/);
-    assert.equal(await hostValue(browser), url);
-    assert.equal(await storedValue(browser, 'last_host'), url);
+    const expected = exactly(versionStatus(cluster.productName, await reportedVersion(cluster.url)));
+    await connectTo(browser, `${typedForm(cluster.url)}/`);
+    await waitForStatus(browser, expected);
+    assert.equal(await hostValue(browser), cluster.url);
+    assert.equal(await storedValue(browser, 'last_host'), cluster.url);
     // Unfocused, the field shows the host without its scheme.
     await browser.$('.app-layout__main').click();
     const overlay = await waitFor('overlay', () => browser.execute(`return document.querySelector('[data-testid="host-overlay"]')?.textContent;`));
-    assert.equal(overlay, url.replace('http://', ''));
+    assert.equal(overlay, cluster.url.replace('http://', ''));
 
     await app().restart();
-    await waitForStatus(browser, /^Version: OpenSearch /);
-    assert.equal(await hostValue(browser), url);
-  });
-
-  test('Elasticsearch is named as such', { skip: needClusters('ZT_ES_URL') }, async () => {
-    const { browser } = app();
-    await connectTo(browser, env.ZT_ES_URL!);
-    await waitForStatus(browser, /^Version: Elasticsearch \d+\./);
+    await waitForStatus(browser, expected);
+    assert.equal(await hostValue(browser), cluster.url);
   });
 
   test('failures show their reason and leave the bar usable', { skip: needClusters('ZT_OS_URL', 'ZT_TLS_URL') }, async () => {
@@ -105,47 +77,62 @@ describe('connection', () => {
     await waitForStatus(browser, /^Version: OpenSearch /);
   });
 
-  test('Basic credentials: refused without them, saved in the vault, kept over a restart, cleared', { skip: needClusters('ZT_BASIC_URL', 'ZT_BASIC_USER', 'ZT_BASIC_PASS') }, async () => {
-    const { browser } = app();
-    await connectTo(browser, env.ZT_BASIC_URL!);
-    await waitForStatus(browser, /^Authentication failed$/);
+  testOnClusters(
+    'perProduct',
+    'Basic credentials: refused without them, saved in the vault, kept over a restart, cleared',
+    async (cluster) => {
+      const { browser } = app();
+      const basicUrl = cluster.basicUrl!;
+      const expected = exactly(await connectPlain(browser, cluster));
+      await connectTo(browser, basicUrl);
+      await waitForStatus(browser, /^Authentication failed$/);
 
-    await openAuthPanel(browser);
-    assert.equal(await browser.$('[data-testid="auth-save"]').isEnabled(), false);
-    await browser.$('[data-testid="auth-username"]').setValue(env.ZT_BASIC_USER!);
-    await browser.$('[data-testid="auth-password"]').setValue(env.ZT_BASIC_PASS!);
-    await browser.$('[data-testid="auth-save"]').click();
-    await waitForStatus(browser, /^Version: OpenSearch /);
-    const stored = (await browser.execute('return JSON.stringify(Object.assign({}, localStorage));')) as string;
-    assert.ok(!stored.includes(env.ZT_BASIC_PASS!), 'the password must not be in local storage');
+      await openAuthPanel(browser);
+      assert.equal(await browser.$('[data-testid="auth-save"]').isEnabled(), false);
+      await browser.$('[data-testid="auth-username"]').setValue(env.ZT_BASIC_USER!);
+      await browser.$('[data-testid="auth-password"]').setValue(env.ZT_BASIC_PASS!);
+      await browser.$('[data-testid="auth-save"]').click();
+      await waitForStatus(browser, expected);
+      const stored = (await browser.execute('return JSON.stringify(Object.assign({}, localStorage));')) as string;
+      assert.ok(!stored.includes(env.ZT_BASIC_PASS!), 'the password must not be in local storage');
 
-    await app().restart();
-    await waitForStatus(browser, /^Version: OpenSearch /);
-    assert.equal(await hostValue(browser), new URL(env.ZT_BASIC_URL!).origin);
+      await app().restart();
+      await waitForStatus(browser, expected);
+      assert.equal(await hostValue(browser), basicUrl);
 
-    await openAuthPanel(browser);
-    assert.equal(await browser.$('[data-testid="auth-username"]').getValue(), env.ZT_BASIC_USER);
-    await browser.$('[data-testid="auth-clear"]').click();
-    await waitForStatus(browser, /^Authentication failed$/);
+      await openAuthPanel(browser);
+      assert.equal(await browser.$('[data-testid="auth-username"]').getValue(), env.ZT_BASIC_USER);
+      await browser.$('[data-testid="auth-clear"]').click();
+      await waitForStatus(browser, /^Authentication failed$/);
 
-    await app().restart();
-    await waitForStatus(browser, /^Authentication failed$/);
-  });
+      await app().restart();
+      await waitForStatus(browser, /^Authentication failed$/);
+    },
+    { where: (c) => !!c.basicUrl, test: { skip: needClusters('ZT_BASIC_USER', 'ZT_BASIC_PASS') } },
+  );
 
-  test('API key: accepted when right, "Authentication failed" when wrong', { skip: needClusters('ZT_APIKEY_URL', 'ZT_APIKEY_ID', 'ZT_APIKEY_SECRET') }, async () => {
-    const { browser } = app();
-    await connectTo(browser, env.ZT_APIKEY_URL!);
-    await browser.$('.app-layout__main').click();
-    await openAuthPanel(browser);
-    await browser.$('[data-testid="auth-type"]').selectByAttribute('value', 'apiKey');
-    await browser.$('[data-testid="auth-api-key-id"]').setValue(env.ZT_APIKEY_ID!);
-    await browser.$('[data-testid="auth-api-key"]').setValue(`${env.ZT_APIKEY_SECRET!}x`);
-    await browser.keys('Enter');
-    await waitForStatus(browser, /^Authentication failed$/);
-    await browser.$('[data-testid="auth-api-key"]').setValue(env.ZT_APIKEY_SECRET!);
-    await browser.keys('Enter');
-    await waitForStatus(browser, /^Version: OpenSearch /);
-  });
+  testOnClusters(
+    'all',
+    'API key: accepted when right, "Authentication failed" when wrong',
+    async (cluster) => {
+      const { browser } = app();
+      const apiKeyUrl = cluster.apiKeyUrl!;
+      const expected = exactly(await connectPlain(browser, cluster));
+      // The wrong key is in place before the first request to the front goes out.
+      await openAuthPanel(browser);
+      await browser.$('[data-testid="auth-type"]').selectByAttribute('value', 'apiKey');
+      await browser.$('[data-testid="auth-api-key-id"]').setValue(env.ZT_APIKEY_ID!);
+      await browser.$('[data-testid="auth-api-key"]').setValue(`${env.ZT_APIKEY_SECRET!}x`);
+      await connectTo(browser, apiKeyUrl);
+      await waitForStatus(browser, /^Authentication failed$/);
+      await browser.$('.app-layout__main').click();
+      await openAuthPanel(browser);
+      await browser.$('[data-testid="auth-api-key"]').setValue(env.ZT_APIKEY_SECRET!);
+      await browser.keys('Enter');
+      await waitForStatus(browser, expected);
+    },
+    { where: (c) => !!c.apiKeyUrl, test: { skip: needClusters('ZT_APIKEY_ID', 'ZT_APIKEY_SECRET') } },
+  );
 });
 
 describe('saved servers tree', () => {

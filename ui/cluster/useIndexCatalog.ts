@@ -2,14 +2,9 @@
 import { computed } from 'vue';
 import { useClusterDataStore } from '../constructor/useClusterDataStore';
 
-interface CatalogMembers {
-  catalogLoaded?: boolean;
-  indexes?: ReadonlyArray<{ name: string }>;
-}
-
 export function useIndexCatalog() {
-  const store = useClusterDataStore() as ReturnType<typeof useClusterDataStore> & CatalogMembers;
-  const names = computed(() => (store.indexes ?? []).map((entry) => entry.name));
+  const store = useClusterDataStore();
+  const names = computed(() => store.indexes.map((entry) => entry.name));
   async function ensureLoaded(): Promise<void> {
     if (!store.catalogLoaded) await store.loadIndexes();
   }

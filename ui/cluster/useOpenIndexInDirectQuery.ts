@@ -1,11 +1,7 @@
 // The jump from an index of the cluster view to the direct query view.
-import { useRouter } from 'vue-router';
+import { useDirectQueryStore } from '../direct/useDirectQueryStore';
 
 export function useOpenIndexInDirectQuery(): (index: string) => Promise<void> {
-  const router = useRouter();
-  // Until the direct query store offers the jump, only the view is opened.
-  return async (index: string) => {
-    void index;
-    await router.push({ name: 'direct' });
-  };
+  const directQuery = useDirectQueryStore();
+  return (index: string) => directQuery.openIndexInDirectQuery(index);
 }

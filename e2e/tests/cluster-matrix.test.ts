@@ -1,0 +1,49 @@
+// Which running clusters the matrix lists, and which of them take the heavy cases.
+import { describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { clusterMatrix } from '../lib/index.js';
+
+const ALL = {
+  ZT_OS_URL: 'http://127.0.0.1:9200',
+  ZT_BASIC_URL: 'http://127.0.0.1:9281',
+  ZT_APIKEY_URL: 'http://127.0.0.1:9282',
+  ZT_OS3_URL: 'http://127.0.0.1:9201',
+  ZT_ES_URL: 'http://127.0.0.1:9210',
+  ZT_OPENSEARCH3_URL: 'http://127.0.0.1:9220',
+  ZT_OPENSEARCH3_BASIC_URL: 'http://127.0.0.1:9221',
+  ZT_OPENSEARCH3_APIKEY_URL: 'http://127.0.0.1:9222',
+  ZT_ELASTICSEARCH8_URL: 'http://127.0.0.1:9230',
+  ZT_ELASTICSEARCH8_BASIC_URL: 'http://127.0.0.1:9231',
+  ZT_ELASTICSEARCH8_APIKEY_URL: 'http://127.0.0.1:9232',
+};
+
+const summary = (env: NodeJS.ProcessEnv) =>
+  clusterMatrix(env).map((c) => `${c.id}${c.perProduct ? '*' : ''} ${c.url} ${c.basicUrl ?? '-'} ${c.apiKeyUrl ?? '-'}`);
+
+describe('cluster matrix', () => {
+  test('lists the running clusters; the newest major of each product takes the heavy cases', () => {
+    const cases: Array<[string, NodeJS.ProcessEnv, string[]]> = [
+      ['everything', ALL, [
+        'opensearch-2 http://127.0.0.1:9200 http://127.0.0.1:9281 http://127.0.0.1:9282',
+        'opensearch-3* http://127.0.0.1:9220 http://127.0.0.1:9221 http://127.0.0.1:9222',
+        'elasticsearch-7 http://127.0.0.1:9210 - -',
+        'elasticsearch-8* http://127.0.0.1:9230 http://127.0.0.1:9231 http://127.0.0.1:9232',
+      ]],
+      ['without the newer lines', { ZT_OS_URL: ALL.ZT_OS_URL, ZT_ES_URL: ALL.ZT_ES_URL, ZT_OS3_URL: ALL.ZT_OS3_URL }, [
+        'opensearch-2* http://127.0.0.1:9200 - -',
+        'elasticsearch-7* http://127.0.0.1:9210 - -',
+      ]],
+      ['only one product; empty values count as absent', { ZT_OPENSEARCH3_URL: 'http://127.0.0.1:9220/', ZT_ES_URL: '' }, [
+        'opensearch-3* http://127.0.0.1:9220 - -',
+      ]],
+      ['nothing running', {}, []],
+    ];
+    for (const [name, env, expected] of cases) assert.deepEqual(summary(env), expected, name);
+  });
+
+  test('a malformed address is an error, not a silently skipped cluster', () => {
+    for (const value of ['127.0.0.1:9200', 'ftp://127.0.0.1:9200', 'http://127.0.0.1:9200/path', 'not a url']) {
+      assert.throws(() => clusterMatrix({ ZT_OS_URL: value }), /ZT_OS_URL/, value);
+    }
+  });
+});
