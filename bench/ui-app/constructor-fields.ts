@@ -4,12 +4,14 @@
 // the field picker's input: opening the hint list (focus or click → frame painted) and each
 // keystroke (input event → frame painted), against an idle frame measured in turn.
 // Prints times and ratios; never passes or fails.
-//   cd e2e && node --import tsx ../bench/ui-app/constructor-fields.ts [--runs N]
+//   cd e2e && node --import tsx ../bench/ui-app/constructor-fields.ts [--runs N] [--css 'extra style rules']
 import http from 'node:http';
 import type { AddressInfo } from 'node:net';
-import { fmt, median, numberOption, runInPage, withBenchApp } from '../lib/benchTools.js';
+import { addStyle, fmt, median, numberOption, runInPage, textOption, withBenchApp } from '../lib/benchTools.js';
 
 const RUNS = Math.round(numberOption('--runs', 5));
+// Extra style rules put into the page before measuring, to try a change without a rebuild.
+const EXTRA_CSS = textOption('--css');
 const INDEXES = 25;
 const FRAME_MS = 1000 / 60;
 
@@ -135,6 +137,7 @@ async function main() {
       await browser.$('.query-filters__add').waitForExist({ timeout: 10000 });
       await browser.$('#filters-container[data-mapping-for="logs"]').waitForExist({ timeout: 30000 });
       await browser.$('.query-filters__add').click();
+      await addStyle(browser, EXTRA_CSS);
       const inPage = <T>(body: string) => runInPage<T>(browser, PAGE_HELPERS, body, [], 120000, 100);
       const row: Sample[] = [];
       const picker: Sample[] = [];

@@ -4,6 +4,7 @@ import { createMemoryHttp, createMemoryPlatformContext, jsonResponse } from '../
 import type { HttpRequest, HttpResponse } from '../platform/types';
 import { mountWithApp } from '../test/mountWithApp';
 import { useConnectionStore } from '../servers/useConnectionStore';
+import { useDesktopUpdaterStore } from '../updater/useDesktopUpdaterStore';
 import ConstructorView from './ConstructorView.vue';
 import { useClusterDataStore } from './useClusterDataStore';
 import { useConstructorStore } from './useConstructorStore';
@@ -186,22 +187,22 @@ describe('ConstructorView filters and fields', () => {
 });
 
 describe('ConstructorView with a large field list', () => {
-  it('puts the picker\'s hints on the page a hundred at a time, more as it scrolls or the keys reach the end', async () => {
+  it('puts the picker\'s hints on the page fifty at a time, more as it scrolls or the keys reach the end', async () => {
     const wide = { products: { mappings: { properties: Object.fromEntries(Array.from({ length: 250 }, (_, i) => [`w${i}`, { type: 'long' }])) } } };
     const { wrapper } = await mountView({ handler: (req) => (req.url.endsWith('/_mapping') ? jsonResponse(200, wide) : defaultHandler(req)) });
     await chooseIndex(wrapper, 'products');
     await wrapper.get('.source-fields__all').trigger('click');
     const items = () => wrapper.findAll('.source-fields .field-hints__item');
-    expect(items()).toHaveLength(100);
+    expect(items()).toHaveLength(50);
     const input = wrapper.get('.source-fields__input input');
-    for (let i = 0; i < 99; i++) await input.trigger('keyup', { key: 'ArrowDown' });
-    expect(items()).toHaveLength(199);
-    expect(items()[99].classes()).toContain('is-highlighted');
+    for (let i = 0; i < 49; i++) await input.trigger('keyup', { key: 'ArrowDown' });
+    expect(items()).toHaveLength(99);
+    expect(items()[49].classes()).toContain('is-highlighted');
     const list = wrapper.get('.source-fields .field-hints').element as HTMLElement;
     Object.defineProperties(list, { scrollHeight: { value: 4000, configurable: true }, clientHeight: { value: 300, configurable: true } });
     list.scrollTop = 3700;
     await wrapper.get('.source-fields .field-hints').trigger('scroll');
-    expect(items()).toHaveLength(250);
+    expect(items()).toHaveLength(149);
     await input.setValue('w24');
     expect(items().map((li) => li.find('.field-hints__name').text())).toEqual(['w24', ...Array.from({ length: 10 }, (_, i) => `w24${i}`)]);
   });
@@ -225,6 +226,46 @@ describe('ConstructorView toolbar', () => {
     await flushPromises();
     expect(writeText).toHaveBeenCalledWith(store.queryPreviewCurl);
     expect(wrapper.get('.search-toolbar__copy').text()).toBe('Copied');
+  });
+
+  it('hiding the preview scrolls up by its height and 18 pixels, never above the top', async () => {
+    const { wrapper } = await mountView();
+    await chooseIndex(wrapper, 'products');
+    await wrapper.get('.search-toolbar__toggle-preview').trigger('click');
+    const preview = wrapper.get('[data-testid="query-preview"]').element as HTMLElement;
+    Object.defineProperty(preview, 'offsetHeight', { value: 300, configurable: true });
+    const scrollTo = vi.spyOn(window, 'scrollTo').mockImplementation(() => {});
+    Object.defineProperty(window, 'scrollY', { value: 500, configurable: true });
+    await wrapper.get('.search-toolbar__toggle-preview').trigger('click');
+    await flushPromises();
+    expect(wrapper.find('[data-testid="query-preview"]').exists()).toBe(false);
+    expect(scrollTo).toHaveBeenLastCalledWith({ top: 182 });
+    await wrapper.get('.search-toolbar__toggle-preview').trigger('click');
+    Object.defineProperty(window, 'scrollY', { value: 10, configurable: true });
+    await wrapper.get('.search-toolbar__toggle-preview').trigger('click');
+    await flushPromises();
+    expect(scrollTo).toHaveBeenLastCalledWith({ top: 0 });
+    Object.defineProperty(window, 'scrollY', { value: 0, configurable: true });
+  });
+
+  it('shows the scroll-to-top button from 100 pixels down, higher while the update banner shows', async () => {
+    const { wrapper } = await mountView();
+    const scrollTo = vi.spyOn(window, 'scrollTo').mockImplementation(() => {});
+    const scrollBy = async (y: number) => {
+      Object.defineProperty(window, 'scrollY', { value: y, configurable: true });
+      window.dispatchEvent(new Event('scroll'));
+      await flushPromises();
+    };
+    await scrollBy(99);
+    expect(wrapper.find('.scroll-to-top').exists()).toBe(false);
+    await scrollBy(100);
+    expect(wrapper.get('.scroll-to-top').classes()).not.toContain('scroll-to-top--raised');
+    useDesktopUpdaterStore().visible = true;
+    await flushPromises();
+    expect(wrapper.get('.scroll-to-top').classes()).toContain('scroll-to-top--raised');
+    await wrapper.get('.scroll-to-top').trigger('click');
+    expect(scrollTo).toHaveBeenCalledWith({ top: 0, behavior: 'smooth' });
+    await scrollBy(0);
   });
 
   it('keeps "Copy" when the clipboard refuses', async () => {

@@ -1,19 +1,17 @@
 import { defineStore } from 'pinia';
 import { computed, ref, shallowRef } from 'vue';
 import { useConnectionStore } from '../servers/useConnectionStore';
-import { errorMessageOf } from '../servers/clusterConnection';
+import { INVALID_CLUSTER_RESPONSE, errorMessageOf } from '../servers/clusterConnection';
 import { joinHostPath, normalizeHost } from '../servers/hostText';
 import type { HttpResponse } from '../platform/types';
 import { parseAliasCatalog, type AliasGroup, type IndexCatalog, type IndexEntry } from './indexCatalog';
 import { parseMappings, type FieldRecord } from './fieldMappings';
 
-export const INVALID_CLUSTER_REPLY = 'Invalid cluster response';
-
 /** The JSON value of an ok reply; an empty body is an empty object, a body that is not JSON fails. */
 function replyValue(response: HttpResponse): unknown {
   if (!response.ok) throw new Error(`HTTP ${response.status}`);
   if (response.rawText.trim() === '') return {};
-  if (typeof response.data === 'string' || response.data === null) throw new Error(INVALID_CLUSTER_REPLY);
+  if (typeof response.data === 'string' || response.data === null) throw new Error(INVALID_CLUSTER_RESPONSE);
   return response.data;
 }
 

@@ -2,7 +2,7 @@ import { defineStore, getActivePinia, skipHydrate } from 'pinia';
 import { computed, ref, shallowRef, watch } from 'vue';
 import { getPlatformContext } from '../platform/platformContext';
 import { STORAGE_KEYS } from '../platform/storageKeys';
-import { errorMessageOf } from '../servers/clusterConnection';
+import { INVALID_CLUSTER_RESPONSE, errorMessageOf } from '../servers/clusterConnection';
 import { joinHostPath } from '../servers/hostText';
 import { useConnectionStore } from '../servers/useConnectionStore';
 import { addHistoryEntry, type ConstructorHistoryEntry } from '../history/queryHistory';
@@ -20,8 +20,6 @@ import {
 import { useClusterDataStore } from './useClusterDataStore';
 
 export type IndexesShowMode = 'groupByAlias' | 'indexList';
-
-export const INVALID_SEARCH_REPLY = 'Invalid cluster response';
 
 /** The stored preferred card column count: 2 or 3 (also as the leading integer of a text), else 1. */
 export function readResultsColumns(value: unknown): number {
@@ -263,7 +261,7 @@ const defineConstructorStore = defineStore(STORE_ID, () => {
         return;
       }
       const reply = response.data;
-      if (!isRecord(reply)) throw new Error(INVALID_SEARCH_REPLY);
+      if (!isRecord(reply)) throw new Error(INVALID_CLUSTER_RESPONSE);
       const hits = isRecord(reply.hits) ? reply.hits : {};
       searchHits.value = Array.isArray(hits.hits) ? hits.hits : [];
       resultData.value = reply;
