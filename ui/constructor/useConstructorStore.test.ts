@@ -7,7 +7,8 @@ import { useConnectionStore } from '../servers/useConnectionStore';
 import { loadHistory, type ConstructorHistoryEntry } from '../history/queryHistory';
 import { createDefaultFilterRow } from './queryModel';
 import { useClusterDataStore } from './useClusterDataStore';
-import { pageCount, readResultsColumns, useConstructorStore } from './useConstructorStore';
+import { readColumnsPreference } from '../results/resultsView';
+import { pageCount, useConstructorStore } from './useConstructorStore';
 
 const HOST = 'http://127.0.0.1:9200';
 type Handler = (req: HttpRequest) => HttpResponse | Promise<HttpResponse>;
@@ -300,7 +301,7 @@ describe('constructor store: history, preview and columns', () => {
     ['x', 1],
     [null, 1],
   ])('reads the stored column count %j as %s', (stored, expected) => {
-    expect(readResultsColumns(stored)).toBe(expected);
+    expect(readColumnsPreference(stored)).toBe(expected);
   });
 
   it('stores the column count and keeps it on screen when storing fails', async () => {

@@ -1,11 +1,13 @@
 import { defineStore, getActivePinia, skipHydrate } from 'pinia';
 import { computed, ref, shallowRef, watch } from 'vue';
 import { getPlatformContext } from '../platform/platformContext';
+import { persistedValue } from '../platform/persistedValue';
 import { STORAGE_KEYS } from '../platform/storageKeys';
 import { INVALID_CLUSTER_RESPONSE, errorMessageOf } from '../servers/clusterConnection';
 import { joinHostPath } from '../servers/hostText';
 import { useConnectionStore } from '../servers/useConnectionStore';
 import { addHistoryEntry, type ConstructorHistoryEntry } from '../history/queryHistory';
+import { allCardsCollapsed, readColumnsPreference, toggledCard, type CollapsedMap } from '../results/resultsView';
 import { catalogHasName, filterAliasGroups, filterIndexEntries, isRecord } from './indexCatalog';
 import { resolveNestedPaths } from './fieldMappings';
 import { buildCurlCommand, buildSearchBody, buildSearchPath, hitsTotalOf, prettyJsonText } from './queryBuilders';
@@ -20,12 +22,6 @@ import {
 import { useClusterDataStore } from './useClusterDataStore';
 
 export type IndexesShowMode = 'groupByAlias' | 'indexList';
-
-/** The stored preferred card column count: 2 or 3 (also as the leading integer of a text), else 1. */
-export function readResultsColumns(value: unknown): number {
-  const n = typeof value === 'number' ? value : typeof value === 'string' ? Number.parseInt(value, 10) : NaN;
-  return n === 2 || n === 3 ? n : 1;
-}
 
 /** Page count of a total at a page size; 0 when there is no total or the size gives no pages. */
 export function pageCount(total: number | null, size: number): number {
@@ -53,7 +49,7 @@ const defineConstructorStore = defineStore(STORE_ID, () => {
   const resultsTime = skipHydrate(ref<string | null>(null));
   const resultErrorKey = skipHydrate(ref<string | null>(null));
   const resultErrorDetail = skipHydrate(ref<string | null>(null));
-  const collapsedResults = skipHydrate(ref<Record<number, boolean>>({}));
+  const collapsedResults = skipHydrate(ref<CollapsedMap>({}));
 
   // Searches may overlap (the page controls stay active): a reply is shown only while no newer
   // search, clearing or restore has happened since its search started.
@@ -303,33 +299,27 @@ const defineConstructorStore = defineStore(STORE_ID, () => {
   }
 
   function toggleResultCollapsed(position: number) {
-    collapsedResults.value = { ...collapsedResults.value, [position]: !collapsedResults.value[position] };
+    collapsedResults.value = toggledCard(collapsedResults.value, position);
   }
 
   function collapseAllResults() {
-    collapsedResults.value = Object.fromEntries(searchHits.value.map((_, i) => [i, true]));
+    collapsedResults.value = allCardsCollapsed(searchHits.value.length);
   }
 
   function expandAllResults() {
     collapsedResults.value = {};
   }
 
+  const columnsPreference = persistedValue(STORAGE_KEYS.resultsColumns, readColumnsPreference, 'constructor');
+
   async function loadResultsColumns(): Promise<void> {
-    try {
-      resultsColumns.value = readResultsColumns(await getPlatformContext().storage.get(STORAGE_KEYS.resultsColumns));
-    } catch (error) {
-      console.warn('[constructor] stored column count could not be read', error);
-      resultsColumns.value = 1;
-    }
+    resultsColumns.value = await columnsPreference.load();
   }
 
+  /** Shows the count at once; a refused write keeps it for the session and is announced to the user. */
   async function setResultsColumns(n: number): Promise<void> {
     resultsColumns.value = n;
-    try {
-      await getPlatformContext().storage.set(STORAGE_KEYS.resultsColumns, n);
-    } catch (error) {
-      console.warn('[constructor] column count could not be stored', error);
-    }
+    await columnsPreference.save(n);
   }
 
   return {
