@@ -106,6 +106,14 @@ export async function setNumber(browser: Browser, id: 'size-input' | 'page-input
 
 /** What the results area shows: the title, the error block, and the hits' _id and _source. */
 export async function readResults(browser: Browser): Promise<SearchOutcome> {
+  // Cards far from the view are drawn only when they come near it: scroll to each until all are.
+  await waitFor('every hit card drawn', async () =>
+    (await browser.execute(`
+      const placeholder = document.querySelector('.hits-grid__placeholder');
+      placeholder?.scrollIntoView();
+      return placeholder === null;
+    `)) || undefined,
+  10000);
   // The page's answer must not have a member named "error": WebdriverIO reads that as a failed command.
   const read = (await browser.execute(`
     const title = document.querySelector('.results-viewer__title')?.textContent?.trim() ?? null;
