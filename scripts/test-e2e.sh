@@ -41,6 +41,20 @@ if [ -x testcluster/start.sh ] && [ "${ZT_E2E_CLUSTER:-1}" != 0 ]; then
   fi
 fi
 
+# The self-update tests drive two extra builds of the program; they are made here, outside the
+# tests' time limit (incremental: nothing to do when they are up to date).
+wants_update_fixtures=1
+if [ "$#" -gt 0 ]; then
+  wants_update_fixtures=0
+  for arg in "$@"; do case "$arg" in *updater*) wants_update_fixtures=1 ;; esac; done
+fi
+if [ "$wants_update_fixtures" -eq 1 ]; then
+  if command -v ccache >/dev/null; then
+    export CCACHE_BASEDIR="$PWD" CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache
+  fi
+  scripts/build-update-fixtures.sh https://127.0.0.1:9291 || echo "e2e: building the self-update test programs failed" >&2
+fi
+
 summary=$(mktemp)
 (cd e2e && node --import tsx run.ts --summary "$summary" "$@")
 rc=$?

@@ -19,9 +19,8 @@ export const NEXT_BINARY = path.join(REPO_ROOT, 'build', 'update-next', 'zentavo
 
 /** Builds (incrementally) the two test programs and the next version's package. */
 export async function buildUpdateFixtures(): Promise<{ current: string; next: string; packagePath: string }> {
-  await run(path.join(REPO_ROOT, 'scripts', 'build-update-fixtures.sh'), [UPDATE_SITE_URL], {
-    env: { ...process.env, CCACHE_BASEDIR: '/work', CMAKE_CXX_COMPILER_LAUNCHER: 'ccache', CMAKE_C_COMPILER_LAUNCHER: 'ccache' },
-  });
+  // scripts/test-e2e.sh builds them before the tests start; here it is a quick check then.
+  await run(path.join(REPO_ROOT, 'scripts', 'build-update-fixtures.sh'), [UPDATE_SITE_URL]);
   const current = (await fs.readFile(path.join(REPO_ROOT, 'VERSION'), 'utf8')).trim();
   const next = (await fs.readFile(path.join(FIXTURES, 'NEXT_VERSION'), 'utf8')).trim();
   return { current, next, packagePath: path.join(FIXTURES, `zentavo_${next}_amd64.deb`) };
