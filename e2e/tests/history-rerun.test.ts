@@ -61,8 +61,8 @@ describe('history and re-running across two clusters', { skip: OS_URL && ES_URL 
     await switchTo(browser, os(), /^Version: OpenSearch /);
     await openTab(browser, 'constructor');
     await switchTo(browser, es(), /^Version: Elasticsearch /);
-    const esHistory = await historyOf(browser, es());
-    assert.equal(esHistory?.[0]?.type, 'constructor', 'the search ran on the second cluster');
+    // The re-run starts once the connection is made and records its entry when the reply is in.
+    await waitFor('the search to run on the second cluster', async () => (await historyOf(browser, es()))?.[0]?.type === 'constructor' || undefined, 10000);
 
     // A PUT on screen: the old result is cleared and nothing is sent to the new cluster.
     const index = `zt-history-put-${Date.now()}`;
