@@ -123,7 +123,9 @@ describe('root answers no test cluster gives', () => {
         throw new Error(`${c.name}: ${e.message}`);
       });
       assert.equal(shown, c.status, c.name);
-      assert.equal(requests[0], `GET /${c.name}`, `${c.name}: the probe is a GET of exactly the host`);
+      // The catalog request that follows the previous connect may arrive after this one starts.
+      const probes = requests.filter((line) => !line.endsWith('/_alias'));
+      assert.equal(probes[0], `GET /${c.name}`, `${c.name}: the probe is a GET of exactly the host`);
       assert.equal(await hostValue(browser), `${server.url}/${c.name}`, c.name);
       assert.match(await statusClass(browser), c.ok ? /server-bar__status--success/ : /server-bar__status--error/, c.name);
       // Markup in a version stays text.
