@@ -305,7 +305,7 @@ describe('nested groups with a mouse', () => {
     `${inFlyoutOf ? `[data-testid="group-flyout-${inFlyoutOf}"] ` : ''}[data-testid="server-group-${group}"]`;
   const hostIn = (flyoutOf: string, id: string) => `[data-testid="group-flyout-${flyoutOf}"] [data-testid="server-host-${id}"]`;
 
-  // Known open fault: in about two of five full runs a flyout closed under the resting pointer (at
+  // Known open fault: in about half of the full runs a flyout closed under the resting pointer (at
   // the second or the third level). The case runs and reports on every run, without failing it,
   // until the cause is found; it is not retried.
   test(
