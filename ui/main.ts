@@ -1,4 +1,5 @@
-import './styles/main.css';
+import './styles/tokens.css';
+import './styles/base.css';
 import './styles/shell.css';
 import './styles/updater.css';
 import { createNativeHostBridge } from './platform/nativeBridge';
