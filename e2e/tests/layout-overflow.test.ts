@@ -1,9 +1,10 @@
 // Every view, menu and panel of the real app, filled with content from a real cluster, in every
 // language at a wide and a narrow window: no text may be cut off or spill out of its box, and
 // neither the window nor a menu may scroll sideways. Text ends in an ellipsis only where it is
-// meant to (ELLIPSIS below).
+// meant to (RULES below).
 import { before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import path from 'node:path';
 import { appPerSuite, needClusters, openTab, waitFor, type Browser } from '../lib/index.js';
 import { formatFaults, layoutFaults, setViewportSize, type LayoutFault, type LayoutRules } from '../lib/layout.js';
 import { addRow, connect, freshForm, runSearch } from './constructor-page.js';
@@ -38,7 +39,7 @@ const RULES: LayoutRules = {
 class Findings {
   readonly lines: string[] = [];
   private readonly seen = new Set<string>();
-  constructor(private readonly where: string) {}
+  constructor(readonly where: string) {}
 
   add(screen: string, faults: LayoutFault[]): void {
     const fresh = faults.filter((f) => {
@@ -55,9 +56,13 @@ async function settle(browser: Browser): Promise<void> {
   await browser.execute(`return new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r(true))));`);
 }
 
+// ZT_LAYOUT_SHOTS=folder keeps a screenshot of every measured screen there, to look at.
+const SHOTS = env.ZT_LAYOUT_SHOTS;
+
 async function measure(browser: Browser, findings: Findings, screen: string): Promise<void> {
   await settle(browser);
   findings.add(screen, await layoutFaults(browser, RULES));
+  if (SHOTS) await browser.saveScreenshot(path.join(SHOTS, `${findings.where} ${screen}.png`.replace(/[^\w.-]+/g, '_')));
 }
 
 async function inStores<T>(browser: Browser, body: string, ...args: unknown[]): Promise<T> {
@@ -167,9 +172,20 @@ async function measureSettings(browser: Browser, findings: Findings): Promise<vo
   await closeSettings(browser);
 }
 
+/** Shows the hits as cards ("hits") or as a table ("table"), through the buttons or, when narrow, the list. */
+async function showResultsAs(browser: Browser, view: 'hits' | 'table'): Promise<void> {
+  const chooser = browser.$('.results-viewer__chooser');
+  if (await chooser.isExisting()) await chooser.selectByAttribute('value', view);
+  else await browser.$(`.results-viewer__view[data-view="${view}"]`).click();
+  await browser.$(view === 'hits' ? '.hits-grid__card' : '.hits-table__cell').waitForExist({ timeout: 10000 });
+}
+
 async function measureConstructor(browser: Browser, findings: Findings): Promise<void> {
   await showTab(browser, 'constructor', '.hits-grid__card');
   await measure(browser, findings, 'constructor with hits');
+  await showResultsAs(browser, 'table');
+  await measure(browser, findings, 'constructor with a table of hits');
+  await showResultsAs(browser, 'hits');
   // A confirmation: clearing the filter rows asks first.
   await browser.$('.query-filters__clear').click();
   await browser.$('.confirm-dialog').waitForExist({ timeout: 5000 });
@@ -195,7 +211,7 @@ async function measureDirect(browser: Browser, findings: Findings): Promise<void
   await browser.keys('Escape');
 }
 
-describe('text fits its box in every language', { skip: needClusters('ZT_OS_URL', 'ZT_OS3_URL') }, () => {
+describe('text fits its box in every language', { skip: needClusters('ZT_OS_URL') }, () => {
   const app = appPerSuite({ window: [WIDTHS[0], HEIGHT] });
   let saved: SavedEntries = { groupId: '', hostId: '' };
 
@@ -203,21 +219,21 @@ describe('text fits its box in every language', { skip: needClusters('ZT_OS_URL'
     const { browser } = app();
     await setViewportSize(browser, WIDTHS[0], HEIGHT);
 
-    // A saved group holding a saved host, a saved host at the top, then a connection to a host
-    // that is not saved, so that the menu offers "Save host" and the toggle reads "Not saved".
-    await connect(browser, new URL(env.ZT_OS3_URL!).origin);
+    // A saved group holding a saved host and a saved host at the top (saved as typed, without
+    // connecting), then a connection to a host that is not saved, so that the menu offers
+    // "Save host" and the toggle reads "Not saved".
     saved = await inStores<SavedEntries>(
       browser,
       `const servers = pinia._s.get('servers');
        const connection = pinia._s.get('connection');
        servers.startAdd('group', null); servers.newAlias = 'Production in Frankfurt am Main'; await servers.saveNew();
        const group = servers.list.find((e) => e.is_group);
+       connection.host = 'http://search-eu.example:9200';
        servers.startAdd('host', group.id); servers.newAlias = 'Three nodes behind the load balancer'; await servers.saveNew();
-       connection.host = args[0];
+       connection.host = 'http://staging.example:9200';
        servers.startAdd('host', null); servers.newAlias = 'Staging search'; await servers.saveNew();
        const host = servers.list.find((e) => e.name === 'Staging search');
        return { groupId: group.id, hostId: host.id };`,
-      'http://staging.example:9200',
     );
     await connect(browser, new URL(env.ZT_OS_URL!).origin);
 
@@ -225,6 +241,8 @@ describe('text fits its box in every language', { skip: needClusters('ZT_OS_URL'
     await showTab(browser, 'constructor', '#index-input');
     await freshForm(browser, 'products');
     await addRow(browser, { field: 'category', value: 'books' });
+    await addRow(browser, { field: 'variants.color', value: 'red' });
+    await inStores(browser, `const c = pinia._s.get('constructor'); for (const f of ['name', 'category', 'variants.color']) c.addSourceField(f);`);
     const outcome = await runSearch(browser);
     assert.ok(outcome.ids.length >= 2, `hits: ${JSON.stringify(outcome)}`);
     await browser.$('.hits-grid__card .hits-grid__compare-a').click();
