@@ -1,4 +1,4 @@
-import { describe, expect, it, vi } from 'vitest';
+import { beforeAll, describe, expect, it, vi } from 'vitest';
 import { flushPromises, type VueWrapper } from '@vue/test-utils';
 import { createMemoryHistory } from 'vue-router';
 import { createMemoryHttp, createMemoryPlatformContext, jsonResponse } from '../platform/memoryPlatform';
@@ -59,6 +59,12 @@ async function mountView(options: { host?: string; status?: 'connected' | 'idle'
 const nodeCard = (w: VueWrapper, id: string) => w.find(`[data-node-id="${id}"]`);
 
 describe('ClusterView', () => {
+  // Opening the direct view loads its module on first use; loaded here, so that the navigation
+  // the tests wait for is only the route change and not the cold compilation of that view.
+  beforeAll(async () => {
+    await import('../direct/DirectQueryView.vue');
+  });
+
   it.each([
     [{ host: '  ' }, 'Enter a cluster URL and connect to view the cluster.'],
     [{ status: 'idle' as const }, 'Not connected'],
