@@ -22,7 +22,7 @@ export interface LayoutRules {
 }
 
 export interface LayoutFault {
-  /** "cut", "spills", "scrolls sideways", "placeholder cut", "choice cut", "value cut". */
+  /** "cut", "cut with an ellipsis", "spills", "scrolls sideways", "outside the window", "placeholder cut", "choice cut". */
   kind: string;
   /** Tag, test id, id and classes of the element and its ancestors, outermost first. */
   path: string;
@@ -38,6 +38,12 @@ const MEASURE = `
   const [ellipsis, sideways, tolerance] = arguments;
   const faults = [];
   const seen = new Set();
+  const styles = new Map();
+  const styleOf = (el) => {
+    let style = styles.get(el);
+    if (!style) styles.set(el, (style = getComputedStyle(el)));
+    return style;
+  };
   const matchesAny = (el, places) => places.some((p) => el.closest(p.selector));
   const describe = (el) => {
     const parts = [];
@@ -74,17 +80,27 @@ const MEASURE = `
   const page = document.scrollingElement;
   if (page.scrollWidth > page.clientWidth + tolerance) fault(page, 'scrolls sideways', sizes(page), 'the window');
 
+  // Menus, panels and dialogs fixed to the window must lie inside it.
+  for (const el of document.body.querySelectorAll('*')) {
+    if (styleOf(el).position !== 'fixed' || !el.getClientRects().length) continue;
+    const r = el.getBoundingClientRect();
+    if (r.left < -tolerance || r.top < -tolerance || r.right > window.innerWidth + tolerance || r.bottom > window.innerHeight + tolerance) {
+      const box = Math.round(r.left) + ',' + Math.round(r.top) + ' to ' + Math.round(r.right) + ',' + Math.round(r.bottom);
+      fault(el, 'outside the window', box + ' in ' + window.innerWidth + '×' + window.innerHeight);
+    }
+  }
+
   // Elements that lay out text in their own lines, and every element that clips or scrolls.
   const candidates = new Set();
   const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
   for (let node = walker.nextNode(); node; node = walker.nextNode()) {
     if (!node.data.trim()) continue;
     let box = node.parentElement;
-    while (box && ['inline', 'contents'].includes(getComputedStyle(box).display)) box = box.parentElement;
+    while (box && ['inline', 'contents'].includes(styleOf(box).display)) box = box.parentElement;
     if (box) candidates.add(box);
   }
   for (const el of document.body.querySelectorAll('*')) {
-    const style = getComputedStyle(el);
+    const style = styleOf(el);
     if (style.overflowX !== 'visible' || style.overflowY !== 'visible' || el.matches('input, select')) candidates.add(el);
   }
 
@@ -93,13 +109,13 @@ const MEASURE = `
   probe.style.cssText = 'position:fixed;left:0;top:0;visibility:hidden;white-space:pre;';
   document.body.append(probe);
   const textWidth = (el, text) => {
-    const s = getComputedStyle(el);
+    const s = styleOf(el);
     for (const p of ['fontStyle', 'fontWeight', 'fontSize', 'fontFamily', 'letterSpacing']) probe.style[p] = s[p];
     probe.textContent = text;
     return probe.getBoundingClientRect().width;
   };
-  const innerWidth = (el) => {
-    const s = getComputedStyle(el);
+  const contentWidth = (el) => {
+    const s = styleOf(el);
     return el.clientWidth - parseFloat(s.paddingLeft) - parseFloat(s.paddingRight);
   };
   // An empty field shows its placeholder in the room its value would have: put the placeholder in
@@ -114,7 +130,7 @@ const MEASURE = `
 
   for (const el of candidates) {
     if (el.closest('svg') || !shown(el)) continue;
-    const style = getComputedStyle(el);
+    const style = styleOf(el);
     if (el.matches('input')) {
       // A value the user typed scrolls inside its field; only the placeholder must fit.
       if (el.placeholder && !el.value && placeholderOverflow(el) > tolerance) {
@@ -125,7 +141,7 @@ const MEASURE = `
     if (el.matches('select')) {
       const option = el.selectedOptions[0];
       // The drop-down arrow takes about 20 pixels of the box beside the padding.
-      const room = innerWidth(el) - (style.appearance === 'none' ? 0 : 20);
+      const room = contentWidth(el) - (style.appearance === 'none' ? 0 : 20);
       if (option && textWidth(el, option.text) > room + tolerance) {
         fault(el, 'choice cut', Math.ceil(textWidth(el, option.text)) + ' > ' + Math.floor(room), option.text);
       }

@@ -90,8 +90,10 @@ async function openLanguageList(browser: Browser): Promise<void> {
   await browser.$('.locale-switcher__list').waitForExist({ timeout: 5000 });
 }
 
+/** Closes the settings through the button that opened them (a click elsewhere could press something). */
 async function closeSettings(browser: Browser): Promise<void> {
-  await browser.$('.app-layout__main').click();
+  const open = await browser.execute(`return !!document.querySelector('.settings-menu__panel, .server-bar__settings-panel')`);
+  if (open) await browser.$((await compact(browser)) ? '[data-testid="header-menu-button"]' : '.settings-menu__button').click();
   await waitFor(
     'the settings closed',
     async () => !(await browser.execute(`return !!document.querySelector('.settings-menu__panel, .server-bar__settings-panel')`)),
@@ -256,8 +258,14 @@ describe('text fits its box in every language', { skip: needClusters('ZT_OS_URL'
     await waitFor('the cluster view', async () => (await browser.execute(`return document.querySelector('[data-testid="cluster-view"]')?.dataset.state`)) === 'content', 20000);
     await browser.$('[data-testid="cluster-expand-all"]').click();
 
-    // The update offer stays on screen under every view.
-    await inStores(browser, `pinia._s.get('desktopUpdater').offer('9.8.7', async () => {});`);
+    // The update offer, after a failed install (its longest form), stays on screen under every view.
+    await inStores(
+      browser,
+      `const updater = pinia._s.get('desktopUpdater');
+       updater.offer('9.8.7', async () => { throw new Error('update failed'); });
+       await updater.install();`,
+    );
+    await browser.$('[data-testid="updater-error"]').waitForExist({ timeout: 5000 });
   });
 
   for (const width of WIDTHS) {
