@@ -60,8 +60,11 @@ const MEASURE = `
   const shown = (el) => {
     if (!el.getClientRects().length) return false;
     if (el.checkVisibility && !el.checkVisibility({ visibilityProperty: true, opacityProperty: true })) return false;
-    // Text kept only for assistive technology (a 1-pixel clipped box) is not shown.
-    return el.clientWidth > 1 && el.clientHeight > 1;
+    // Text kept only for assistive technology (a clipped box of a pixel or none) is not shown;
+    // any other box squeezed to nothing is measured like the rest.
+    if (el.clientWidth > 1 && el.clientHeight > 1) return true;
+    const style = styleOf(el);
+    return style.position !== 'absolute' && style.clip === 'auto' && style.clipPath === 'none';
   };
   const textOf = (el) => {
     const t = (el.matches('input, textarea') ? el.value || el.placeholder : el.textContent) || '';
