@@ -5,7 +5,9 @@ import type { HttpRequest, HttpResponse } from '../platform/types';
 import { i18n } from '../i18n/i18n';
 import { ensureLocaleMessages } from '../i18n/locales';
 import { mountWithApp } from '../test/mountWithApp';
+import { restoreSession } from '../shell/restoreSession';
 import ServerBar from './ServerBar.vue';
+import { NO_AUTH } from './clusterConnection';
 import { credentialRecordName } from './hostCredentials';
 import { useConnectionStore } from './useConnectionStore';
 
@@ -27,6 +29,8 @@ function mountBar(
     attach: true,
     stubs: { SettingsMenu: true, SettingsPanelBody: true },
   });
+  // The start-up's part: the saved servers, then the last host.
+  void restoreSession();
   return { wrapper, http, storage, vault, connection: useConnectionStore() };
 }
 
@@ -95,7 +99,7 @@ describe('ServerBar', () => {
     await flushPromises();
     await wrapper.get('[data-testid="auth-toggle"]').trigger('click');
     await flushPromises();
-    expect(connection.authType).toBe('basic');
+    expect(connection.auth.type).toBe('basic');
     expect((wrapper.get('[data-testid="auth-username"]').element as HTMLInputElement).value).toBe('');
     expect(wrapper.get('[data-testid="auth-save"]').attributes('disabled')).toBeDefined();
 
@@ -115,10 +119,10 @@ describe('ServerBar', () => {
     await wrapper.get('[data-testid="auth-toggle"]').trigger('click');
     await wrapper.get('[data-testid="auth-username"]').setValue('admin');
     await wrapper.get('[data-testid="auth-type"]').setValue('apiKey');
-    expect(connection.$state).toMatchObject({ authType: 'apiKey', authUsername: '' });
+    expect(connection.auth).toMatchObject({ type: 'apiKey', username: '' });
     await wrapper.get('[data-testid="auth-api-key-id"]').setValue('id');
     await wrapper.get('[data-testid="auth-type"]').setValue('basic');
-    expect(connection.$state).toMatchObject({ authType: 'basic', authApiKeyId: '' });
+    expect(connection.auth).toMatchObject({ type: 'basic', apiKeyId: '' });
     const password = wrapper.get('[data-testid="auth-password"]');
     expect([password.attributes('type'), password.attributes('name'), password.attributes('autocomplete')]).toEqual([
       'password',
@@ -145,7 +149,7 @@ describe('ServerBar', () => {
     await flushPromises();
     expect(vault.records.size).toBe(0);
     expect(wrapper.find('[data-testid="auth-panel"]').exists()).toBe(false);
-    expect(connection.$state).toMatchObject({ authType: 'none', authUsername: '', status: 'connected' });
+    expect(connection.$state).toMatchObject({ auth: NO_AUTH, status: 'connected' });
     expect(probes(http)).toHaveLength(3);
     expect(probes(http)[2].headers).toEqual({});
   });
@@ -192,7 +196,7 @@ describe('ServerBar', () => {
     expect(wrapper.find('[data-testid="auth-panel"]').exists()).toBe(false);
     await wrapper.get('[data-testid="host-input"]').trigger('blur');
     await flushPromises();
-    expect(connection.authUsername).toBe('admin');
+    expect(connection.auth.username).toBe('admin');
   });
 
   it('leaving the host field closes the panel that was open, not one the same click opened', async () => {
