@@ -201,6 +201,30 @@ describe('ClusterView', () => {
     wrapper.unmount();
   });
 
+  it('keeps the templates on screen as stored when storage refuses a new one, and says so until a write succeeds', async () => {
+    const { wrapper, platform, store } = await mountView();
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    store.showParams = true;
+    await flushPromises();
+    const templateNames = () => wrapper.findAll('[data-testid="cluster-template"]').map((b) => b.text());
+    const set = vi.spyOn(platform.storage, 'set').mockRejectedValueOnce(new Error('storage is full'));
+    await wrapper.find('[data-testid="cluster-template-save-as"]').trigger('click');
+    await wrapper.find('[data-testid="cluster-template-name"]').setValue('mine');
+    await wrapper.find('[data-testid="cluster-template-name-save"]').trigger('submit');
+    await flushPromises();
+    expect(templateNames()).toEqual(['default']);
+    expect(await platform.storage.get('myClusterParamTemplates')).toBe(null);
+    expect(wrapper.find('[data-testid="cluster-save-error"]').text()).toBe('Could not save: storage is full');
+    expect(wrapper.find('[data-testid="cluster-template-name"]').exists()).toBe(true);
+
+    await wrapper.find('[data-testid="cluster-template-name-save"]').trigger('submit');
+    await flushPromises();
+    expect(templateNames()).toEqual(['default', 'mine']);
+    expect(wrapper.find('[data-testid="cluster-save-error"]').exists()).toBe(false);
+    set.mockRestore();
+    wrapper.unmount();
+  });
+
   it('says so when the polling interval cannot be stored, and polls at the clamped interval all the same', async () => {
     const { wrapper, platform, http } = await mountView();
     platform.storage.set = async () => {
