@@ -223,6 +223,37 @@ describe('ServerBar', () => {
     expect(panelOpen()).toBe(true);
   });
 
+  it('a status cut for lack of room opens whole on a press, and a new status starts cut again', async () => {
+    // No layout here: a status line is "cut" when its text is longer than 20 characters.
+    const cutWhenLong = (el: HTMLElement, whole: number) =>
+      el.dataset.testid === 'connection-status' && !el.classList.contains('server-bar__status--expanded') ? Math.max(whole, (el.textContent ?? '').length * 10) : whole;
+    vi.spyOn(HTMLElement.prototype, 'scrollWidth', 'get').mockImplementation(function (this: HTMLElement) {
+      return cutWhenLong(this, 200);
+    });
+    vi.spyOn(HTMLElement.prototype, 'clientWidth', 'get').mockReturnValue(200);
+    const failure = (text: string) => () => Promise.reject(new Error(text));
+    let answer = failure("Couldn't resolve host name: Could not resolve host: nohost.invalid");
+    const { wrapper, connection } = mountBar({ handler: () => answer() });
+    const status = () => wrapper.get('[data-testid="connection-status"]');
+    await connection.connect('nohost.invalid:9200');
+    await flushPromises();
+    expect(status().text()).toBe("Couldn't resolve host name: Could not resolve host: nohost.invalid");
+    expect([status().attributes('title'), status().attributes('role'), status().attributes('aria-expanded')]).toEqual([status().text(), 'button', 'false']);
+
+    await status().trigger('click');
+    expect([status().classes('server-bar__status--expanded'), status().attributes('aria-expanded')]).toEqual([true, 'true']);
+    await status().trigger('keydown', { key: 'Enter' });
+    expect(status().attributes('aria-expanded')).toBe('false');
+    await status().trigger('click');
+
+    answer = failure('Failed to connect to other port 9200 after 0 ms: Could not connect to server');
+    await connection.connect('other:9200');
+    await flushPromises();
+    expect(status().text()).toBe('Failed to connect to other port 9200 after 0 ms: Could not connect to server');
+    expect([status().classes('server-bar__status--expanded'), status().attributes('aria-expanded')]).toEqual([false, 'false']);
+    vi.restoreAllMocks();
+  });
+
   it('compact layout: short status text and a menu button that opens the settings panel', async () => {
     vi.spyOn(window, 'matchMedia').mockImplementation(
       (query: string) =>
