@@ -178,8 +178,16 @@ describe('ClusterView', () => {
     expect(store.nodes).toHaveLength(3);
     store.expandAllNodes();
     await flushPromises();
+    // The direct view's code is loaded on its first visit: wait for the navigation, however long that takes.
+    const navigated = new Promise<void>((resolve) => {
+      const stop = router.afterEach(() => {
+        stop();
+        resolve();
+      });
+    });
     await nodeCard(wrapper, 'n1').find('[data-testid="cluster-open-direct"]').trigger('click');
-    await vi.waitFor(() => expect(router.currentRoute.value.name).toBe('direct'));
+    await navigated;
+    expect(router.currentRoute.value.name).toBe('direct');
     connection.status = 'error';
     await flushPromises();
     expect(store.nodes).toEqual([]);
