@@ -670,7 +670,7 @@ describe('reading the differences of two large documents', () => {
   // 2000 hits: too many to show open, so the hits start folded and those past the first 200
   // come in chunks. B differs at hits 3 (changed), 900 (one tag less), 1200 (one member more)
   // and 1900 (changed).
-  const HITS = `Array.from({ length: 2000 }, (_, i) => ({ _id: 'h' + i, _source: { n: i, name: 'item ' + i, tags: ['a', 'b'], f0: 0, f1: 1, f2: 2, f3: 3, f4: 4, f5: 5 } }))`;
+  const HITS = `Array.from({ length: 2000 }, (_, i) => ({ _id: 'h' + i, f0: 0, f1: 1, f2: 2, f3: 3, f4: 4, f5: 5, f6: 6, f7: 7, f8: 8, f9: 9, _source: { n: i, name: 'item ' + i, tags: ['a', 'b'] } }))`;
   const DOC_A = { build: `JSON.stringify({ hits: ${HITS} })` };
   const DOC_B = {
     build: `(() => { const hits = ${HITS}; hits[3]._source.n = -3; hits[900]._source.tags = ['a']; hits[1200]._source.extra = true; hits[1900]._source.name = 'renamed'; return JSON.stringify({ hits }); })()`,
@@ -733,6 +733,14 @@ describe('reading the differences of two large documents', () => {
     await browser.$('.compare-view__mode[data-mode="full"]').click();
     await browser.$('[data-step="next"]').waitForExist({ timeout: 30000 });
     assert.equal(await position(browser), null);
+    const leftOut = () =>
+      browser.execute(
+        `const root = document.querySelector(arguments[0]);
+         return { folded: root.querySelectorAll('[data-deferred]').length, chunks: root.querySelectorAll('[data-chunk]').length };`,
+        panel('left'),
+      ) as Promise<{ folded: number; chunks: number }>;
+    const before = await leftOut();
+    assert.ok(before.folded >= 200 && before.chunks > 0, `the hits start folded, most of them in chunks: ${JSON.stringify(before)}`);
     const pageScroll = await browser.execute('return document.scrollingElement.scrollTop');
 
     // Both panels go to the path; a side without it goes to the branch above where it would be.
@@ -751,6 +759,16 @@ describe('reading the differences of two large documents', () => {
         const exact = shownPath === visit.path;
         assert.deepEqual(shown, { current: exact ? [visit.path] : [], found: true, open: true, inView: true }, `${visit.position}, ${side}`);
       }
+    }
+    // Only the hits that lead to the differences were unfolded.
+    for (const side of ['left', 'right'] as const) {
+      const openHits = await browser.execute(
+        `const list = document.querySelector(arguments[0] + ' li.json-root > ul > li > ul');
+         return [...list.children].filter((li) => li.classList.contains('json-branch') && !li.classList.contains('is-collapsed'))
+           .map((li) => li.querySelector(':scope > ul > li > .json-string').textContent);`,
+        panel(side),
+      );
+      assert.deepEqual(openHits, ['"h3"', '"h900"', '"h1200"', '"h1900"'], side);
     }
     await browser.$('[data-step="previous"]').click();
     await waitFor('back to the last', async () => (await position(browser)) === 'Difference 4 of 4', 10000);
