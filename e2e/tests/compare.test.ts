@@ -732,7 +732,7 @@ describe('reading the differences of two large documents', () => {
     assert.equal(await browser.$('.compare-view__steps').isExisting(), false);
     await browser.$('.compare-view__mode[data-mode="full"]').click();
     await browser.$('[data-step="next"]').waitForExist({ timeout: 30000 });
-    assert.equal(await position(browser), null);
+    assert.equal(await position(browser), '');
     const leftOut = () =>
       browser.execute(
         `const root = document.querySelector(arguments[0]);

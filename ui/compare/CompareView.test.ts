@@ -161,7 +161,7 @@ describe('CompareView', () => {
         .map((e) => e.attributes('data-path'));
     const position = () => wrapper.find('.compare-view__step-position');
     const step = async (which: 'next' | 'previous') => wrapper.find(`[data-step="${which}"]`).trigger('click');
-    expect(position().exists()).toBe(false);
+    expect(position().text()).toBe('');
 
     // Reading order: A's order, with B's addition after the path it follows in B.
     const visited: [(string | undefined)[], (string | undefined)[], string][] = [];
@@ -179,7 +179,7 @@ describe('CompareView', () => {
     expect([current('left'), position().text()]).toEqual([['gone.deep'], 'Difference 3 of 3']);
 
     await wrapper.find('.compare-view__filter-input').setValue('name');
-    expect(position().exists()).toBe(false);
+    expect(position().text()).toBe('');
     await step('previous');
     expect([current('right'), position().text()]).toEqual([['name'], 'Difference 1 of 1']);
 
