@@ -2,6 +2,7 @@
 // servers tree, in the real app.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import type http from 'node:http';
 import {
   appPerSuite,
   barState,
@@ -10,6 +11,7 @@ import {
   hostValue,
   needClusters,
   openAuthPanel,
+  startHttpServer,
   reportedVersion,
   sleep,
   statusText,
@@ -273,7 +275,7 @@ describe('saved servers tree', () => {
 
 describe('nested groups with a mouse', () => {
   const app = appPerSuite({ window: [1200, 800] });
-  // Hosts that refuse at once: no connection attempt is still running when the next case starts.
+  // Hosts that refuse at once, so that each pick ends quickly.
   const tree = [
     { id: 'g', name: 'Prod', is_group: true, fixed: false },
     { id: 's', name: 'Sub', is_group: true, fixed: false, group_id: 'g' },
@@ -282,52 +284,78 @@ describe('nested groups with a mouse', () => {
     { id: 'h2', name: 'Mid', is_group: false, host: 'http://127.0.0.1:2', group_id: 's' },
     { id: 'h3', name: 'Bottom', is_group: false, host: 'http://127.0.0.1:3', group_id: 'd' },
   ];
+  const MENU = '#vaq-servers-menu';
 
-  /** Moves the real pointer to the middle of an element, in steps, as a hand does. */
+  async function startWith(browser: Browser, list: object[]) {
+    await browser.execute(`localStorage.setItem('serversPref', arguments[0]);`, JSON.stringify(list));
+    await app().restart();
+    assert.equal(await browser.execute(`return matchMedia('(hover: hover) and (pointer: fine)').matches;`), true, 'a hovering pointer');
+  }
+
+  /** Moves the real pointer to the middle of an element, as a hand does. */
   async function pointTo(browser: Browser, selector: string) {
     const target = await browser.$(selector);
     await target.waitForDisplayed({ timeout: 5000 });
     await browser.action('pointer', { parameters: { pointerType: 'mouse' } }).move({ origin: target, duration: 150 }).perform();
   }
 
-  /** Opens the menu, moves the pointer through the given places in turn, rests, and clicks. */
-  async function pickThrough(browser: Browser, places: string[]) {
+  async function openMenu(browser: Browser) {
     await browser.$('.app-layout__main').click();
     await browser.$('[data-testid="servers-toggle"]').click();
-    await browser.$('#vaq-servers-menu').waitForExist({ timeout: 5000 });
-    for (const place of places) await pointTo(browser, place);
-    // Resting on the host longer than any close delay: the flyouts around it must stay.
-    await sleep(600);
-    await browser.$(places[places.length - 1]).click();
+    await browser.$(MENU).waitForExist({ timeout: 5000 });
   }
 
   const row = (group: string, inFlyoutOf?: string) =>
     `${inFlyoutOf ? `[data-testid="group-flyout-${inFlyoutOf}"] ` : ''}[data-testid="server-group-${group}"]`;
   const hostIn = (flyoutOf: string, id: string) => `[data-testid="group-flyout-${flyoutOf}"] [data-testid="server-host-${id}"]`;
 
-  // Known open fault: in about half of the full runs a flyout closed under the resting pointer (at
-  // the second or the third level). The case runs and reports on every run, without failing it,
-  // until the cause is found; it is not retried.
-  test(
-    'hosts next to and below subgroups, three levels deep, are reached and picked with the pointer',
-    { todo: 'a flyout still closes under a resting pointer now and then; cause not found yet' },
-    async () => {
+  test('hosts next to and below subgroups, three levels deep, are reached and picked with the pointer', async () => {
+    const { browser } = app();
+    await startWith(browser, tree);
+    const cases: Array<[string, string[], string]> = [
+      ['over Sub to the host below it', [row('g'), row('s', 'g'), hostIn('g', 'h1')], 'http://127.0.0.1:1'],
+      ['into Sub, over Deep, to the host below it', [row('g'), row('s', 'g'), row('d', 's'), hostIn('s', 'h2')], 'http://127.0.0.1:2'],
+      ['three levels down', [row('g'), row('s', 'g'), row('d', 's'), hostIn('d', 'h3')], 'http://127.0.0.1:3'],
+    ];
+    for (const [name, places, expected] of cases) {
+      await openMenu(browser);
+      for (const place of places) await pointTo(browser, place);
+      // Resting on the host longer than any close delay: the flyouts around it must stay.
+      await sleep(600);
+      await browser.$(places[places.length - 1]).click();
+      // The menu closes once the connect attempt has ended.
+      await browser.$(MENU).waitForExist({ reverse: true, timeout: 10000 });
+      assert.equal(await hostValue(browser), expected, name);
+    }
+  });
+
+  test('a menu opened again while a picked host still connects stays open when that attempt ends', async () => {
+    const held: http.ServerResponse[] = [];
+    const slow = await startHttpServer((_req, res) => {
+      held.push(res);
+    });
+    try {
       const { browser } = app();
-      await browser.execute(`localStorage.setItem('serversPref', arguments[0]);`, JSON.stringify(tree));
-      await app().restart();
-      assert.equal(await browser.execute(`return matchMedia('(hover: hover) and (pointer: fine)').matches;`), true, 'a hovering pointer');
-      const host = () => browser.execute(`return document.querySelector('[data-testid="host-input"]').value;`);
-      const cases: Array<[string, string[], string]> = [
-        ['over Sub to the host below it', [row('g'), row('s', 'g'), hostIn('g', 'h1')], 'http://127.0.0.1:1'],
-        ['into Sub, over Deep, to the host below it', [row('g'), row('s', 'g'), row('d', 's'), hostIn('s', 'h2')], 'http://127.0.0.1:2'],
-        ['three levels down', [row('g'), row('s', 'g'), row('d', 's'), hostIn('d', 'h3')], 'http://127.0.0.1:3'],
-      ];
-      for (const [name, places, expected] of cases) {
-        await pickThrough(browser, places);
-        await waitFor(`${name}: host picked`, async () => (await host()) === expected, 5000);
-      }
-    },
-  );
+      await startWith(browser, [...tree, { id: 'slow', name: 'Slow', is_group: false, host: slow.url }]);
+      await openMenu(browser);
+      await browser.$('[data-testid="server-host-slow"]').click();
+      await waitFor('the probe to arrive', () => held.length > 0, 10000);
+      await openMenu(browser);
+      await pointTo(browser, row('g'));
+      await browser.$(hostIn('g', 'h1')).waitForDisplayed({ timeout: 5000 });
+      for (const res of held.splice(0)) res.writeHead(503).end();
+      await waitFor('the attempt to end', async () => !(await barState(browser)).busy, 10000);
+      await sleep(300);
+      assert.ok(await browser.$(MENU).isExisting(), 'the reopened menu is still open');
+      await pointTo(browser, hostIn('g', 'h1'));
+      await browser.$(hostIn('g', 'h1')).click();
+      await browser.$(MENU).waitForExist({ reverse: true, timeout: 10000 });
+      assert.equal(await hostValue(browser), 'http://127.0.0.1:1');
+    } finally {
+      for (const res of held) res.destroy();
+      await slow.close();
+    }
+  });
 });
 
 describe('without a credential store', () => {

@@ -1,6 +1,6 @@
 import { DOMWrapper, enableAutoUnmount, flushPromises } from '@vue/test-utils';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { createMemoryHttp, createMemoryPlatformContext, createMemoryStorage, jsonResponse } from '../platform/memoryPlatform';
+import { createMemoryHttp, createMemoryPlatformContext, createMemoryStorage, jsonResponse, type HttpHandler } from '../platform/memoryPlatform';
 import { mountWithApp } from '../test/mountWithApp';
 import ServerDropdown from './ServerDropdown.vue';
 import type { ServerEntry } from './serverEntry';
@@ -27,10 +27,10 @@ function stubPointer(hover: boolean) {
   );
 }
 
-async function mountMenu(options: { host?: string; hover?: boolean; list?: ServerEntry[] } = {}) {
+async function mountMenu(options: { host?: string; hover?: boolean; list?: ServerEntry[]; reply?: HttpHandler } = {}) {
   stubPointer(options.hover ?? true);
   const storage = createMemoryStorage({ serversPref: options.list ?? tree });
-  const http = createMemoryHttp(() => jsonResponse(200, { version: { number: '2.19.6' } }));
+  const http = createMemoryHttp(options.reply ?? (() => jsonResponse(200, { version: { number: '2.19.6' } })));
   const { wrapper } = mountWithApp(ServerDropdown, {
     platform: createMemoryPlatformContext({ storage, http }),
     props: { attached: true },
@@ -211,6 +211,24 @@ describe('ServerDropdown', () => {
     expect(http.requests.filter((r) => !r.url.endsWith('/_alias')).map((r) => r.url)).toEqual(['http://127.0.0.1:9200']);
     expect(connection.status).toBe('connected');
     expect(menu().exists()).toBe(false);
+  });
+
+  it('a slow connect closes only the opening it was picked from, not the menu opened again meanwhile', async () => {
+    let answer: () => void = () => {};
+    const reply = () => new Promise<ReturnType<typeof jsonResponse>>((resolve) => {
+      answer = () => resolve(jsonResponse(200, { version: { number: '2.19.6' } }));
+    });
+    const { open, body, connection, menu } = await mountMenu({ reply });
+    await open();
+    await body.get('[data-testid="server-host-h3"]').trigger('click');
+    await flushPromises();
+    expect([connection.status, menu().exists()]).toEqual(['connecting', true]);
+    document.body.dispatchEvent(new Event('pointerdown', { bubbles: true }));
+    await flushPromises();
+    await open();
+    answer();
+    await flushPromises();
+    expect([connection.status, menu().exists()]).toEqual(['connected', true]);
   });
 
   describe('drag and drop', () => {

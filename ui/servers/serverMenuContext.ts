@@ -31,7 +31,6 @@ export interface ServerMenuExpand {
   close(): void;
 }
 
-/** Lets a nested group's flyout keep the flyouts it lies in open while the pointer is inside it. */
 /** What a nested group's flyout asks of the flyout it sits in. */
 export interface FlyoutHold {
   /** The pointer is on the nested group or its flyout: stay open until `release`. */
@@ -42,7 +41,16 @@ export interface FlyoutHold {
 }
 
 export const serverMenuEditKey: InjectionKey<ServerMenuEdit> = Symbol('serverMenuEdit');
-export const serverMenuCloseKey: InjectionKey<() => void> = Symbol('serverMenuClose');
+export interface ServerMenuClose {
+  close(): void;
+  /**
+   * Closes the menu once the task has ended, unless the menu was closed in the meantime: a
+   * reopened menu belongs to the user's next action and stays open.
+   */
+  closeAfter(task: Promise<unknown>): Promise<void>;
+}
+
+export const serverMenuCloseKey: InjectionKey<ServerMenuClose> = Symbol('serverMenuClose');
 export const serverMenuDragKey: InjectionKey<ServerMenuDrag> = Symbol('serverMenuDrag');
 export const serverMenuExpandKey: InjectionKey<ServerMenuExpand> = Symbol('serverMenuExpand');
 export const flyoutHoldKey: InjectionKey<FlyoutHold | null> = Symbol('serverMenuFlyoutHold');
