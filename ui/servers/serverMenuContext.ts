@@ -58,6 +58,33 @@ export const flyoutHoldKey: InjectionKey<FlyoutHold | null> = Symbol('serverMenu
 /** Marks elements that belong to the open menu although they are placed elsewhere in the document. */
 export const MENU_LAYER_ATTRIBUTE = 'data-server-menu-layer';
 
+/** Marks one list of the menu for the keyboard: the top level, a group's flyout or its inline content. */
+export const MENU_LIST_ATTRIBUTE = 'data-menu-list';
+/** On a group's list: the group's id. */
+export const MENU_LIST_GROUP_ATTRIBUTE = 'data-menu-group-id';
+/** On the item of a saved entry: the entry's id (add buttons have none). */
+export const MENU_ENTRY_ATTRIBUTE = 'data-menu-entry-id';
+/** A box of plain controls (a rename field with its buttons, an add form) that Tab moves through. */
+export const MENU_FORM_ATTRIBUTE = 'data-menu-form';
+
+/** What the keyboard asks of a group: open or close its list, and put the focus back on its item. */
+export interface GroupKeyHandle {
+  open(): void;
+  close(): void;
+  /** The group's list element once it is shown. */
+  list(): HTMLElement | null;
+  focusItem(): void;
+}
+
+export interface ServerMenuKeys {
+  /** Key presses inside one of the menu's lists. */
+  onKeydown(event: KeyboardEvent): void;
+  /** Returns the call that removes the registration. */
+  registerGroup(id: string, handle: GroupKeyHandle): () => void;
+}
+
+export const serverMenuKeysKey: InjectionKey<ServerMenuKeys> = Symbol('serverMenuKeys');
+
 export function injectOrFail<T>(value: T | undefined, name: string): T {
   if (value === undefined) throw new Error(`${name} is only available inside the servers menu`);
   return value;
