@@ -314,15 +314,32 @@ describe('ServerDropdown', () => {
       expect([menu().exists(), focused()]).toEqual([false, 'toggle']);
     });
 
-    it('touch screens: Right opens the group inline, Left folds it back', async () => {
-      const { open, body } = await mountMenu({ hover: false });
+    it('touch screens: nested groups open inline inside each other, by tap and by key, and fold back one level at a time', async () => {
+      const { open, body } = await mountMenu({ hover: false, list: nested });
       await open();
-      await press('ArrowRight');
-      expect([focused(), body.find('.server-group__inline').exists()]).toEqual(['EU', true]);
-      await press('ArrowDown');
-      expect(focused()).toBe('US');
-      await press('ArrowLeft');
-      expect([focused(), body.find('.server-group__inline').exists()]).toEqual(['Prod', false]);
+      const inline = () => body.findAll('.server-group__inline').map((el) => el.attributes('data-menu-group-id'));
+      const steps: Array<[string, string, string[]]> = [
+        ['ArrowRight', 'Sub', ['g']],
+        ['ArrowRight', 'Deep', ['g', 's']],
+        ['Enter', 'Bottom', ['g', 's', 'd']],
+        ['ArrowLeft', 'Deep', ['g', 's']],
+        ['ArrowDown', 'Mid', ['g', 's']],
+        ['Escape', 'Sub', ['g']],
+        ['ArrowLeft', 'Prod', []],
+      ];
+      for (const [key, expected, shown] of steps) {
+        await press(key);
+        expect([focused(), inline()], JSON.stringify(key)).toEqual([expected, shown]);
+      }
+      const tap = (id: string) => body.get(`[data-testid="server-group-${id}"]`).trigger('click');
+      await tap('g');
+      await tap('s');
+      expect(inline()).toEqual(['g', 's']);
+      await tap('s');
+      expect(inline()).toEqual(['g']);
+      await tap('s');
+      await tap('g');
+      expect(inline()).toEqual([]);
     });
 
     it.each(['Enter', ' '])('%j on a host picks it, closes the menu and gives the focus back to the button', async (key) => {

@@ -26,8 +26,13 @@ export interface ServerMenuDrag {
 }
 
 export interface ServerMenuExpand {
+  /** The innermost expanded group; the groups that hold it are expanded with it. */
   expandedGroupId: Ref<string | null>;
+  isExpanded(id: string): boolean;
+  /** Expands the group, or folds it (and what it holds) when it is expanded. */
   toggle(id: string): void;
+  /** Folds the group and what it holds, when it is expanded. */
+  collapse(id: string): void;
   close(): void;
 }
 
