@@ -3,6 +3,7 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import type http from 'node:http';
+import { Key } from 'webdriverio';
 import {
   appPerSuite,
   barState,
@@ -355,6 +356,69 @@ describe('nested groups with a mouse', () => {
       for (const res of held) res.destroy();
       await slow.close();
     }
+  });
+});
+
+describe('servers menu by keyboard', () => {
+  const app = appPerSuite({ window: [1200, 800] });
+
+  /** What has the focus: a test id, or the text of a menu item. */
+  const focused = (browser: Browser) =>
+    browser.execute(`
+      const el = document.activeElement;
+      if (el?.dataset?.testid === 'servers-toggle' || el?.dataset?.testid === 'host-input') return el.dataset.testid;
+      return ((el?.querySelector('.server-host__name') ?? el)?.textContent ?? '').trim();`) as Promise<string>;
+  const flyoutsOpen = (browser: Browser) =>
+    browser.execute(`return [...document.querySelectorAll('[data-testid^="group-flyout-"]')].map((f) => f.dataset.testid.slice('group-flyout-'.length));`) as Promise<string[]>;
+
+  async function press(browser: Browser, key: string, expected: string, flyouts?: string[]) {
+    await browser.keys(key);
+    await waitFor(`focus on ${expected}`, async () => (await focused(browser)) === expected, 5000).catch(async (e) => {
+      throw new Error(`${(e as Error).message}; focus is on ${JSON.stringify(await focused(browser))}`);
+    });
+    if (flyouts) assert.deepEqual(await flyoutsOpen(browser), flyouts);
+  }
+
+  test('a host three levels deep is reached, picked and connected with keys alone; Escape brings the focus back', { skip: needClusters('ZT_OS_URL') }, async () => {
+    const { browser } = app();
+    const url = new URL(env.ZT_OS_URL!).origin;
+    const tree = [
+      { id: 'g', name: 'Prod', is_group: true, fixed: false },
+      { id: 's', name: 'Sub', is_group: true, fixed: false, group_id: 'g' },
+      { id: 'h1', name: 'EU', is_group: false, host: 'http://127.0.0.1:1', group_id: 'g' },
+      { id: 'd', name: 'Deep', is_group: true, fixed: false, group_id: 's' },
+      { id: 'h3', name: 'Search', is_group: false, host: url, group_id: 'd' },
+    ];
+    await browser.execute(`localStorage.setItem('serversPref', arguments[0]);`, JSON.stringify(tree));
+    await app().restart();
+    await browser.execute(`document.querySelector('[data-testid="host-input"]').focus();`);
+    assert.equal(await focused(browser), 'host-input');
+
+    await press(browser, Key.Tab, 'servers-toggle');
+    await press(browser, Key.Enter, 'Prod', []);
+    await press(browser, Key.ArrowDown, '+ Group');
+    await press(browser, Key.ArrowDown, 'Prod');
+    await press(browser, Key.ArrowRight, 'Sub', ['g']);
+    await press(browser, Key.ArrowDown, 'EU');
+    await press(browser, Key.ArrowUp, 'Sub');
+    await press(browser, Key.ArrowRight, 'Deep', ['g', 's']);
+    await press(browser, Key.Enter, 'Search', ['g', 's', 'd']);
+    await press(browser, Key.Enter, 'servers-toggle');
+    await waitForStatus(browser, /^Version: OpenSearch /);
+    assert.equal(await hostValue(browser), url);
+    assert.equal(await browser.$('#vaq-servers-menu').isExisting(), false);
+    assert.equal(await browser.$('[data-testid="servers-toggle"]').getAttribute('aria-label'), 'Deep / Search');
+
+    await press(browser, Key.ArrowDown, 'Prod');
+    await press(browser, Key.ArrowRight, 'Sub', ['g']);
+    await press(browser, Key.Escape, 'Prod', []);
+    await press(browser, Key.Escape, 'servers-toggle');
+    assert.equal(await browser.$('#vaq-servers-menu').isExisting(), false);
+    // Tab leaves an open menu for what follows the button.
+    await press(browser, Key.Enter, 'Prod');
+    await browser.keys(Key.Tab);
+    await waitFor('the menu to close', async () => !(await browser.$('#vaq-servers-menu').isExisting()), 5000);
+    assert.notEqual(await focused(browser), 'servers-toggle');
   });
 });
 
