@@ -310,6 +310,27 @@ describe('nested groups with a mouse', () => {
     `${inFlyoutOf ? `[data-testid="group-flyout-${inFlyoutOf}"] ` : ''}[data-testid="server-group-${group}"]`;
   const hostIn = (flyoutOf: string, id: string) => `[data-testid="group-flyout-${flyoutOf}"] [data-testid="server-host-${id}"]`;
 
+  /** Records, in the page, the pointer's moves, entering and leaving the menu's parts, and panels shown and removed. */
+  async function recordMenuEvents(browser: Browser) {
+    await browser.execute(`
+      const events = (window.__menuEvents = []);
+      const t0 = performance.now();
+      const note = (...what) => events.push([Math.round(performance.now() - t0), ...what].join(' '));
+      const name = (el) => el.dataset?.testid || el.id || el.className;
+      const parts = '.server-group__row, .server-group__flyout, #vaq-servers-menu, .server-host__link';
+      for (const type of ['mouseenter', 'mouseleave']) {
+        document.addEventListener(type, (e) => { if (e.target.matches?.(parts)) note(type, name(e.target)); }, true);
+      }
+      document.addEventListener('mousemove', (e) => note('move', e.clientX, e.clientY), true);
+      new MutationObserver((records) => {
+        for (const r of records) {
+          for (const n of r.addedNodes) if (n.matches?.('.server-group__flyout, #vaq-servers-menu')) note('shown', name(n), n.style.left, n.style.top);
+          for (const n of r.removedNodes) if (n.matches?.('.server-group__flyout, #vaq-servers-menu')) note('removed', name(n));
+        }
+      }).observe(document.body, { childList: true });`);
+  }
+  const menuEvents = async (browser: Browser) => ((await browser.execute('return window.__menuEvents ?? [];')) as string[]).join('\n');
+
   test('hosts next to and below subgroups, three levels deep, are reached and picked with the pointer', async () => {
     const { browser } = app();
     await startWith(browser, tree);
@@ -318,15 +339,20 @@ describe('nested groups with a mouse', () => {
       ['into Sub, over Deep, to the host below it', [row('g'), row('s', 'g'), row('d', 's'), hostIn('s', 'h2')], 'http://127.0.0.1:2'],
       ['three levels down', [row('g'), row('s', 'g'), row('d', 's'), hostIn('d', 'h3')], 'http://127.0.0.1:3'],
     ];
+    await recordMenuEvents(browser);
     for (const [name, places, expected] of cases) {
-      await openMenu(browser);
-      for (const place of places) await pointTo(browser, place);
-      // Resting on the host longer than any close delay: the flyouts around it must stay.
-      await sleep(600);
-      await browser.$(places[places.length - 1]).click();
-      // The menu closes once the connect attempt has ended.
-      await browser.$(MENU).waitForExist({ reverse: true, timeout: 10000 });
-      assert.equal(await hostValue(browser), expected, name);
+      try {
+        await openMenu(browser);
+        for (const place of places) await pointTo(browser, place);
+        // Resting on the host longer than any close delay: the flyouts around it must stay.
+        await sleep(600);
+        await browser.$(places[places.length - 1]).click();
+        // The menu closes once the connect attempt has ended.
+        await browser.$(MENU).waitForExist({ reverse: true, timeout: 10000 });
+        assert.equal(await hostValue(browser), expected);
+      } catch (e) {
+        throw new Error(`${name}: ${(e as Error).message}\n--- menu events ---\n${await menuEvents(browser)}`);
+      }
     }
   });
 
