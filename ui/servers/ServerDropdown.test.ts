@@ -314,6 +314,18 @@ describe('ServerDropdown', () => {
       expect([menu().exists(), focused()]).toEqual([false, 'toggle']);
     });
 
+    it('a flyout that the pointer closes while the keyboard is in it leaves the focus on its group', async () => {
+      const { open, body } = await mountMenu({ hover: true, list: nested });
+      await open();
+      await press('ArrowRight');
+      expect(focused()).toBe('Sub');
+      vi.useFakeTimers();
+      await body.get('[data-testid="group-flyout-g"]').trigger('mouseenter');
+      await body.get('[data-testid="group-flyout-g"]').trigger('mouseleave');
+      await vi.advanceTimersByTimeAsync(130);
+      expect([flyouts(body), focused()]).toEqual([[], 'Prod']);
+    });
+
     it('touch screens: nested groups open inline inside each other, by tap and by key, and fold back one level at a time', async () => {
       const { open, body } = await mountMenu({ hover: false, list: nested });
       await open();
