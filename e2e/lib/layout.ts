@@ -22,7 +22,7 @@ export interface LayoutRules {
 }
 
 export interface LayoutFault {
-  /** "cut", "cut with an ellipsis", "spills", "scrolls sideways", "outside the window", "placeholder cut", "choice cut". */
+  /** "cut", "cut with an ellipsis", "spills", "scrolls sideways", "outside the window", "placeholder cut", "value cut", "choice cut". */
   kind: string;
   /** Tag, test id, id and classes of the element and its ancestors, outermost first. */
   path: string;
@@ -135,9 +135,12 @@ const MEASURE = `
     if (el.closest('svg') || !shown(el)) continue;
     const style = styleOf(el);
     if (el.matches('input')) {
-      // A value the user typed scrolls inside its field; only the placeholder must fit.
+      // The short values the screens are filled with must show whole (except in the field being
+      // edited, whose text scrolls under the caret), as must a placeholder.
       if (el.placeholder && !el.value && placeholderOverflow(el) > tolerance) {
         fault(el, 'placeholder cut', 'placeholder ' + (el.clientWidth + placeholderOverflow(el)) + ' > client ' + el.clientWidth, el.placeholder);
+      } else if (el.value && el.type !== 'password' && el !== document.activeElement && el.scrollWidth > el.clientWidth + tolerance) {
+        fault(el, 'value cut', sizes(el), el.value);
       }
       continue;
     }

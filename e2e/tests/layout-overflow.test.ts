@@ -188,6 +188,11 @@ async function measureConstructor(browser: Browser, findings: Findings): Promise
   await showResultsAs(browser, 'table');
   await measure(browser, findings, 'constructor with a table of hits');
   await showResultsAs(browser, 'hits');
+  await browser.$('.search-toolbar__toggle-preview').click();
+  await browser.$('[data-testid="query-preview"]').waitForExist({ timeout: 5000 });
+  await measure(browser, findings, 'constructor with the query shown');
+  await browser.$('.search-toolbar__toggle-preview').click();
+  await browser.$('[data-testid="query-preview"]').waitForExist({ reverse: true, timeout: 5000 });
   // A confirmation: clearing the filter rows asks first.
   await browser.$('.query-filters__clear').click();
   await browser.$('.confirm-dialog').waitForExist({ timeout: 5000 });
@@ -199,6 +204,11 @@ async function measureConstructor(browser: Browser, findings: Findings): Promise
 async function measureDirect(browser: Browser, findings: Findings): Promise<void> {
   await showTab(browser, 'direct', '[data-testid="direct-response"] .results-viewer');
   await measure(browser, findings, 'direct query with a reply');
+  await browser.$('[data-tab="viewer"]').click();
+  await browser.$('[data-testid="direct-preview"]').waitForExist({ timeout: 5000 });
+  await measure(browser, findings, 'direct query as a command');
+  await browser.$('[data-tab="editor"]').click();
+  await browser.$('[data-testid="direct-url"] input').waitForExist({ timeout: 5000 });
   // The variable menu of the path field, then its prompt for a new name.
   await browser.execute(
     `document.querySelector('[data-testid="direct-url"] input').dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: 300, clientY: 200 }));`,
@@ -211,6 +221,22 @@ async function measureDirect(browser: Browser, findings: Findings): Promise<void
   await browser.$('.confirm-dialog__cancel').click();
   await browser.$('.confirm-dialog').waitForExist({ reverse: true, timeout: 5000 });
   await browser.keys('Escape');
+}
+
+/** The cluster view, its monitoring parameters, and the JSON pop-up of a node. */
+async function measureCluster(browser: Browser, findings: Findings): Promise<void> {
+  await showTab(browser, 'cluster', '[data-testid="cluster-node"]');
+  await measure(browser, findings, 'cluster');
+  await browser.$('[data-testid="cluster-params-toggle"]').click();
+  await browser.$('[data-testid="cluster-params"]').waitForExist({ timeout: 5000 });
+  await measure(browser, findings, 'cluster with the monitoring parameters');
+  await browser.$('[data-testid="cluster-params-toggle"]').click();
+  await browser.$('[data-testid="cluster-params"]').waitForExist({ reverse: true, timeout: 5000 });
+  await browser.$('[data-testid="cluster-node-info"]').click();
+  await browser.$('.cluster-json-modal').waitForExist({ timeout: 10000 });
+  await measure(browser, findings, 'node information pop-up');
+  await browser.keys('Escape');
+  await browser.$('.cluster-json-modal').waitForExist({ reverse: true, timeout: 5000 });
 }
 
 describe('text fits its box in every language', { skip: needClusters('ZT_OS_URL') }, () => {
@@ -286,8 +312,7 @@ describe('text fits its box in every language', { skip: needClusters('ZT_OS_URL'
         await measure(browser, findings, 'history');
         await showTab(browser, 'compare', '.compare-view__panel .json-tree-viewer');
         await measure(browser, findings, 'compare');
-        await showTab(browser, 'cluster', '[data-testid="cluster-node"]');
-        await measure(browser, findings, 'cluster');
+        await measureCluster(browser, findings);
 
         assert.deepEqual(findings.lines, [], `text that does not fit:\n${findings.lines.join('\n')}`);
       });
