@@ -185,6 +185,11 @@ async function showResultsAs(browser: Browser, view: 'hits' | 'table'): Promise<
 async function measureConstructor(browser: Browser, findings: Findings): Promise<void> {
   await showTab(browser, 'constructor', '.hits-grid__card');
   await measure(browser, findings, 'constructor with hits');
+  await browser.$('#index-input').click();
+  await browser.$('[data-testid="index-list"]').waitForExist({ timeout: 5000 });
+  await measure(browser, findings, 'constructor with the index list');
+  await browser.execute('document.activeElement.blur()');
+  await browser.$('[data-testid="index-list"]').waitForExist({ reverse: true, timeout: 5000 });
   await showResultsAs(browser, 'table');
   await measure(browser, findings, 'constructor with a table of hits');
   await showResultsAs(browser, 'hits');
@@ -209,6 +214,11 @@ async function measureDirect(browser: Browser, findings: Findings): Promise<void
   await measure(browser, findings, 'direct query as a command');
   await browser.$('[data-tab="editor"]').click();
   await browser.$('[data-testid="direct-url"] input').waitForExist({ timeout: 5000 });
+  await browser.$('.direct-view__save-current').click();
+  await browser.$('.direct-view__template-name').waitForExist({ timeout: 5000 });
+  await measure(browser, findings, 'direct query saving a template');
+  await browser.$('.direct-view__template-cancel').click();
+  await browser.$('.direct-view__template-name').waitForExist({ reverse: true, timeout: 5000 });
   // The variable menu of the path field, then its prompt for a new name.
   await browser.execute(
     `document.querySelector('[data-testid="direct-url"] input').dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: 300, clientY: 200 }));`,
@@ -278,6 +288,12 @@ describe('text fits its box in every language', { skip: needClusters('ZT_OS_URL'
 
     await showTab(browser, 'direct', '[data-testid="direct-request"]');
     await composeRequest(browser, 'POST', 'products/_search', '{"size": 3}');
+    // Saved as a template of the user's and applied, so that the template row shows.
+    await browser.$('.direct-view__save-current').click();
+    await browser.$('.direct-view__template-name').setValue('Top products by stock');
+    await browser.$('.direct-view__template-submit').click();
+    await browser.$('.direct-view__user-template').click();
+    await browser.$('[data-testid="direct-template-label"]').waitForExist({ timeout: 5000 });
     assert.ok((await execRequest(browser)).succeeded);
 
     await showTab(browser, 'cluster', '[data-testid="cluster-view"]');
