@@ -31,6 +31,7 @@ import {
   type StatParam,
 } from './paramTemplates';
 import { createRepeatingTimer } from './repeatingTimer';
+import type { MessageKey } from '../i18n/messageKeys';
 
 export interface JsonPopup {
   title: string;
@@ -41,7 +42,7 @@ export const useClusterStore = defineStore('cluster', () => {
   const connection = useConnectionStore();
 
   const loading = ref(false);
-  const errorKey = ref<string | null>(null);
+  const errorKey = ref<MessageKey | null>(null);
   const errorDetail = ref<string | null>(null);
   // Layouts and statistics answers can be large: they are replaced whole, never changed in place.
   const nodes = shallowRef<ClusterNode[]>([]);

@@ -20,6 +20,7 @@ import {
   type FilterRow,
 } from './queryModel';
 import { useClusterDataStore } from './useClusterDataStore';
+import type { MessageKey } from '../i18n/messageKeys';
 
 export type IndexesShowMode = 'groupByAlias' | 'indexList';
 
@@ -47,7 +48,7 @@ const defineConstructorStore = defineStore(STORE_ID, () => {
   const resultData = skipHydrate(shallowRef<unknown>(undefined));
   const resultsTotal = skipHydrate(ref<number | null>(null));
   const resultsTime = skipHydrate(ref<string | null>(null));
-  const resultErrorKey = skipHydrate(ref<string | null>(null));
+  const resultErrorKey = skipHydrate(ref<MessageKey | null>(null));
   const resultErrorDetail = skipHydrate(ref<string | null>(null));
   const collapsedResults = skipHydrate(ref<CollapsedMap>({}));
 

@@ -22,6 +22,7 @@ import {
   type DirectRequest,
 } from './directRequest';
 import { builtinTemplates, readUserTemplates, type QueryTemplate } from './queryTemplates';
+import type { MessageKey } from '../i18n/messageKeys';
 
 export type EditorTab = 'editor' | 'viewer' | 'hide';
 export type IndexesShowMode = 'groupByAlias' | 'indexList';
@@ -65,7 +66,7 @@ export const useDirectQueryStore = defineStore('direct-query', () => {
   const executing = ref(false);
   // Shallow: a reply of many megabytes is shown, never edited, so it needs no deep reactivity.
   const resultData = shallowRef<unknown>(null);
-  const resultErrorKey = ref<string | null>(null);
+  const resultErrorKey = ref<MessageKey | null>(null);
   const resultErrorDetail = ref<string | null>(null);
   const resultTime = ref<string | null>(null);
   /** Why the last write of the user templates failed; none after a successful one. */
@@ -233,7 +234,7 @@ export const useDirectQueryStore = defineStore('direct-query', () => {
     executing.value = false;
   }
 
-  function fail(key: string, detail: string | null = null) {
+  function fail(key: MessageKey, detail: string | null = null) {
     resultData.value = null;
     resultTime.value = null;
     resultErrorKey.value = key;
@@ -241,7 +242,7 @@ export const useDirectQueryStore = defineStore('direct-query', () => {
   }
 
   /** A run refused before sending is the newest outcome: a run still outstanding loses its say. */
-  function refuse(key: string) {
+  function refuse(key: MessageKey) {
     runNumber++;
     executing.value = false;
     fail(key);

@@ -23,6 +23,7 @@ import {
   saveHostCredentials,
   type CredentialStores,
 } from './hostCredentials';
+import type { MessageKey } from '../i18n/messageKeys';
 
 export type ConnectionStatus = 'idle' | 'connecting' | 'connected' | 'error';
 
@@ -59,7 +60,7 @@ export const useConnectionStore = defineStore('connection', () => {
   const product = ref<ClusterProduct | null>(null);
   const clusterName = ref<string | null>(null);
   const status = ref<ConnectionStatus>('idle');
-  const errorKey = ref<string | null>(null);
+  const errorKey = ref<MessageKey | null>(null);
   const errorDetail = ref<string | null>(null);
   const authType = ref<AuthType>('none');
   const authUsername = ref('');
@@ -67,7 +68,7 @@ export const useConnectionStore = defineStore('connection', () => {
   const authApiKeyId = ref('');
   const authApiKey = ref('');
   /** Message key: why the last save or removal of credentials did not reach the credential store. */
-  const credentialsErrorKey = ref<string | null>(null);
+  const credentialsErrorKey = ref<MessageKey | null>(null);
   let inFlight: Promise<boolean> | null = null;
   const connectedListeners: ConnectedListener[] = [];
   const failedListeners: ConnectFailedListener[] = [];
@@ -150,7 +151,7 @@ export const useConnectionStore = defineStore('connection', () => {
   }
 
   /** Every failure leaves the same state: nothing of the last cluster, and why. */
-  function fail(key: string, detail: string | null) {
+  function fail(key: MessageKey, detail: string | null) {
     clearClusterFacts();
     status.value = 'error';
     errorKey.value = key;
