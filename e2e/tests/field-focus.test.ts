@@ -1,0 +1,43 @@
+// Typing into a field while the window loses the focus and gets it back. Another window on the
+// same display (here a second app starting, then closing) takes the focus; when it comes back,
+// the web view gives it to the field that had it, with a focus event. Fields that select their
+// text when entered must not take that for entering: the next key would replace what was typed.
+import { describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { appPerSuite, launchApp, waitFor, type Browser } from '../lib/index.js';
+import { openDirect } from './directPage.js';
+
+const hasFocus = async (browser: Browser) => (await browser.execute('return document.hasFocus();')) as boolean;
+
+/** Another app takes the window focus and gives it back when it ends. */
+async function focusGoesAwayAndBack(browser: Browser): Promise<void> {
+  const other = await launchApp();
+  try {
+    await waitFor('the window to lose the focus', async () => !(await hasFocus(browser)), 10000);
+  } finally {
+    await other.close();
+  }
+  await waitFor('the window to get the focus back', () => hasFocus(browser), 10000);
+}
+
+describe('typing while the window loses and regains the focus', () => {
+  const app = appPerSuite({ window: [1400, 1000] });
+
+  for (const variable of ['new_index', 'index']) {
+    test(`the value of a variable named ${variable} keeps what was typed before`, async () => {
+      const { browser } = app();
+      await openDirect(browser);
+      await browser.$('.direct-view__add-variable').click();
+      const rows = await browser.$$('[data-testid="direct-variable"]');
+      const row = rows[(await rows.length) - 1];
+      await row.$('.direct-view__var-name').setValue(variable);
+      const value = row.$('.direct-view__var-value input');
+      await value.click();
+      await value.addValue('zt-typed-');
+      await focusGoesAwayAndBack(browser);
+      await value.addValue('key-by-key');
+      assert.equal(await value.getValue(), 'zt-typed-key-by-key');
+      await row.$('.direct-view__remove-variable').click();
+    });
+  }
+});
