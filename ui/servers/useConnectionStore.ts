@@ -69,7 +69,10 @@ export const useConnectionStore = defineStore('connection', () => {
   const authApiKey = ref('');
   /** Message key: why the last save or removal of credentials did not reach the credential store. */
   const credentialsErrorKey = ref<MessageKey | null>(null);
-  let inFlight: Promise<boolean> | null = null;
+  /** The attempt running now (probe and followers), with the host and credentials it is for. */
+  let inFlight: { done: Promise<boolean>; target: string; signature: string } | null = null;
+  /** The newest connect that waits for the running attempt to settle before it starts its own. */
+  let waiting: Promise<boolean> | null = null;
   const connectedListeners: ConnectedListener[] = [];
   const failedListeners: ConnectFailedListener[] = [];
 
@@ -210,20 +213,32 @@ export const useConnectionStore = defineStore('connection', () => {
       await announceConnected({ host: connectedHost.value, previousHost: connectedHost.value, hostChanged: false });
       return true;
     }
-    if (inFlight) return inFlight;
+    if (inFlight) {
+      if (inFlight.target === target && inFlight.signature === signature) return inFlight.done;
+      // Another host or other credentials while an attempt (or its catalog load) runs: this one
+      // follows once that has settled, instead of being dropped.
+      const next = inFlight.done.catch(() => false).then(() => connect(target, options));
+      waiting = next;
+      void next.finally(() => {
+        if (waiting === next) waiting = null;
+      });
+      return next;
+    }
     const running = attempt(target).finally(() => {
-      if (inFlight === running) inFlight = null;
+      if (inFlight?.done === running) inFlight = null;
     });
-    inFlight = running;
+    inFlight = { done: running, target, signature };
     return running;
   }
 
   async function whenReady(): Promise<void> {
-    if (!inFlight) return;
-    try {
-      await inFlight;
-    } catch {
-      // the outcome is read from the state
+    // Also a connect that waits its turn, so that callers see where the requests ended.
+    while (inFlight || waiting) {
+      try {
+        await (waiting ?? inFlight!.done);
+      } catch {
+        // the outcome is read from the state
+      }
     }
   }
 
