@@ -21,8 +21,7 @@ import {
 } from './queryModel';
 import { useClusterDataStore } from './useClusterDataStore';
 import type { MessageKey } from '../i18n/messageKeys';
-
-export type IndexesShowMode = 'groupByAlias' | 'indexList';
+import type { IndexesShowMode } from './indexCatalog';
 
 /** Page count of a total at a page size; 0 when there is no total or the size gives no pages. */
 export function pageCount(total: number | null, size: number): number {

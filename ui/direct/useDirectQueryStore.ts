@@ -25,7 +25,7 @@ import { builtinTemplates, readUserTemplates, type QueryTemplate } from './query
 import type { MessageKey } from '../i18n/messageKeys';
 
 export type EditorTab = 'editor' | 'viewer' | 'hide';
-export type IndexesShowMode = 'groupByAlias' | 'indexList';
+import type { IndexesShowMode } from '../constructor/indexCatalog';
 export type ConfirmDelete = () => Promise<boolean>;
 
 export const INDEX_BLUR_DELAY_MS = 150;
