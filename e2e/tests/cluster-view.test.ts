@@ -288,7 +288,7 @@ describe('cluster view', () => {
       browser.execute(
         `const pinia = document.querySelector('#app').__vue_app__.config.globalProperties.$pinia;
          const conn = pinia._s.get('connection');
-         conn.authType = 'basic'; conn.authUsername = arguments[0]; conn.authPassword = arguments[1];`,
+         conn.auth = { type: 'basic', username: arguments[0], password: arguments[1], apiKeyId: '', apiKey: '' };`,
         env.ZT_BASIC_USER!,
         password,
       );

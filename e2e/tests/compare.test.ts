@@ -69,6 +69,12 @@ async function statusLine(browser: Browser): Promise<string | null> {
   return (await browser.execute(`return document.querySelector('.compare-view__status')?.textContent.trim() ?? null;`)) as string | null;
 }
 
+/** How often a text appears in the compare view as the user reads it. */
+async function timesShown(browser: Browser, text: string): Promise<number> {
+  const shown = (await browser.execute(`return document.querySelector('.compare-view').innerText;`)) as string;
+  return shown.split(text).length - 1;
+}
+
 /** Runs an async page script (the body of an async function) and returns its result. */
 async function inPage<T>(browser: Browser, body: string, ...args: unknown[]): Promise<T> {
   const script = `${STORES}
@@ -250,7 +256,9 @@ describe('comparing two hits from a real cluster', () => {
       assert.equal(await statusLine(browser), c.status, label);
       const left = await panelState(browser, 'left');
       if (c.status) {
-        assert.equal(left.blocked, c.status, label);
+        // Said once for the view, in the status line; the panels stay empty.
+        assert.equal(await timesShown(browser, c.status), 1, label);
+        assert.equal(left.blocked, null, label);
         assert.equal(left.tree, false, label);
       } else {
         assert.ok(left.leaves.includes(c.shows!), `${label}: ${left.leaves.join()}`);
@@ -653,5 +661,136 @@ describe('very large documents and unreadable storage', () => {
     assert.deepEqual((await panelState(browser, 'right')).label, '(no _id)');
     const stored = JSON.parse(String(await browser.execute(`return localStorage.getItem(arguments[0]);`, STORAGE_KEY)));
     assert.deepEqual([stored.left.data, stored.right.data], [{ n: 1, same: true }, { same: true, n: '1' }]);
+  });
+});
+
+describe('reading the differences of two large documents', () => {
+  const app = appPerSuite({ window: [1400, 900] });
+
+  // 2000 hits: too many to show open, so the hits start folded and those past the first 200
+  // come in chunks. B differs at hits 3 (changed), 900 (one tag less), 1200 (one member more)
+  // and 1900 (changed).
+  const HITS = `Array.from({ length: 2000 }, (_, i) => ({ _id: 'h' + i, f0: 0, f1: 1, f2: 2, f3: 3, f4: 4, f5: 5, f6: 6, f7: 7, f8: 8, f9: 9, _source: { n: i, name: 'item ' + i, tags: ['a', 'b'] } }))`;
+  const DOC_A = { build: `JSON.stringify({ hits: ${HITS} })` };
+  const DOC_B = {
+    build: `(() => { const hits = ${HITS}; hits[3]._source.n = -3; hits[900]._source.tags = ['a']; hits[1200]._source.extra = true; hits[1900]._source.name = 'renamed'; return JSON.stringify({ hits }); })()`,
+  };
+
+  /** Where one panel stands: the item marked as the current difference, and how the item at `path` is shown. */
+  const WHERE = `
+    const [side, path] = arguments;
+    const root = document.querySelector('.compare-view__panel[data-side="' + side + '"]');
+    const body = root.querySelector('.compare-view__body');
+    const item = [...root.querySelectorAll('[data-path]')].find((e) => e.getAttribute('data-path') === path);
+    const current = [...root.querySelectorAll('.json-current-difference')].map((e) => e.getAttribute('data-path'));
+    if (!item) return { current, found: false };
+    let open = true;
+    for (let li = item.parentElement.closest('li'); li && root.contains(li); li = li.parentElement.closest('li')) {
+      if (li.classList.contains('is-collapsed')) open = false;
+    }
+    const box = body.getBoundingClientRect();
+    const at = item.getBoundingClientRect();
+    return { current, found: true, open, inView: at.top >= box.top && at.top + 10 <= box.bottom };`;
+  interface Where {
+    current: string[];
+    found: boolean;
+    open?: boolean;
+    inView?: boolean;
+  }
+  const where = (browser: Browser, side: Side, path: string) => browser.execute(WHERE, side, path) as Promise<Where>;
+  const position = (browser: Browser) =>
+    browser.execute(`return document.querySelector('.compare-view__step-position')?.textContent.trim() ?? null;`) as Promise<string | null>;
+
+  test('the legend, the no-match text once, and stepping through the differences in full mode', async () => {
+    const { browser } = app();
+    await openCompare(browser);
+    await pasteInto(browser, 'left', DOC_A);
+    await waitFor('A shown', async () => (await panelState(browser, 'left')).tree, 60000);
+    assert.equal(await browser.$('.compare-view__legend').isExisting(), false, 'no legend before comparing');
+    await pasteInto(browser, 'right', DOC_B);
+    await waitFor('compared', async () => Object.keys((await panelState(browser, 'left')).highlights).length > 0, 60000);
+
+    // The legend names the three colours with the colours the trees use.
+    const legend = (await browser.execute(
+      `const tint = (el) => el && getComputedStyle(el).backgroundColor;
+       return [...document.querySelectorAll('.compare-view__legend-entry')].map((entry) => ({
+         text: entry.textContent.trim(),
+         swatch: tint(entry.querySelector('.compare-view__swatch')),
+         items: [...new Set([...document.querySelectorAll('.compare-view__panel li.json-compare-' + { 'only-a': 'only-a', 'only-b': 'only-b', changed: 'diff' }[entry.dataset.kind])].map(tint))],
+       }));`,
+    )) as Array<{ text: string; swatch: string; items: string[] }>;
+    assert.deepEqual(legend.map((e) => e.text), ['only in A', 'only in B', 'changed']);
+    for (const entry of legend) assert.deepEqual(entry.items, [entry.swatch], `${entry.text}: ${JSON.stringify(entry)}`);
+
+    // A filter matching nothing: said once for the whole view.
+    await typeFilter(browser, 'no-such-text-xq');
+    assert.equal(await statusLine(browser), 'No paths match this filter.');
+    assert.equal(await timesShown(browser, 'No paths match this filter.'), 1);
+    await typeFilter(browser, '');
+
+    // Only the full documents are stepped through.
+    assert.equal(await browser.$('.compare-view__steps').isExisting(), false);
+    await browser.$('.compare-view__mode[data-mode="full"]').click();
+    await browser.$('[data-step="next"]').waitForExist({ timeout: 30000 });
+    assert.equal(await position(browser), '');
+    const leftOut = () =>
+      browser.execute(
+        `const root = document.querySelector(arguments[0]);
+         return { folded: root.querySelectorAll('[data-deferred]').length, chunks: root.querySelectorAll('[data-chunk]').length };`,
+        panel('left'),
+      ) as Promise<{ folded: number; chunks: number }>;
+    const before = await leftOut();
+    assert.ok(before.folded >= 200 && before.chunks > 0, `the hits start folded, most of them in chunks: ${JSON.stringify(before)}`);
+    const pageScroll = await browser.execute('return document.scrollingElement.scrollTop');
+
+    // Both panels go to the path; a side without it goes to the branch above where it would be.
+    const visits: Array<{ position: string; path: string; a: string; b: string }> = [
+      { position: 'Difference 1 of 4', path: 'hits.3._source.n', a: 'hits.3._source.n', b: 'hits.3._source.n' },
+      { position: 'Difference 2 of 4', path: 'hits.900._source.tags.1', a: 'hits.900._source.tags.1', b: 'hits.900._source.tags' },
+      { position: 'Difference 3 of 4', path: 'hits.1200._source.extra', a: 'hits.1200._source', b: 'hits.1200._source.extra' },
+      { position: 'Difference 4 of 4', path: 'hits.1900._source.name', a: 'hits.1900._source.name', b: 'hits.1900._source.name' },
+      { position: 'Difference 1 of 4', path: 'hits.3._source.n', a: 'hits.3._source.n', b: 'hits.3._source.n' },
+    ];
+    for (const visit of visits) {
+      await browser.$('[data-step="next"]').click();
+      await waitFor(visit.position, async () => (await position(browser)) === visit.position, 10000);
+      for (const [side, shownPath] of [['left', visit.a], ['right', visit.b]] as const) {
+        const shown = await where(browser, side, shownPath);
+        const exact = shownPath === visit.path;
+        assert.deepEqual(shown, { current: exact ? [visit.path] : [], found: true, open: true, inView: true }, `${visit.position}, ${side}`);
+      }
+    }
+    // Only the hits that lead to the differences were unfolded.
+    for (const side of ['left', 'right'] as const) {
+      const openHits = await browser.execute(
+        `const list = document.querySelector(arguments[0] + ' li.json-root > ul > li > ul');
+         return [...list.children].filter((li) => li.classList.contains('json-branch') && !li.classList.contains('is-collapsed'))
+           .map((li) => li.querySelector(':scope > ul > li > .json-string').textContent);`,
+        panel(side),
+      );
+      assert.deepEqual(openHits, ['"h3"', '"h900"', '"h1200"', '"h1900"'], side);
+    }
+    await browser.$('[data-step="previous"]').click();
+    await waitFor('back to the last', async () => (await position(browser)) === 'Difference 4 of 4', 10000);
+    assert.equal((await where(browser, 'left', 'hits.1900._source.name')).inView, true);
+    assert.equal(await browser.execute('return document.scrollingElement.scrollTop'), pageScroll, 'only the panels scroll');
+
+    // At 700 px in German the legend and the controls wrap inside the view.
+    await inPage(browser, `await pinia._s.get('locale').setLocale('de');`);
+    await browser.setWindowSize(700, 900);
+    try {
+      await waitFor('German', async () => (await position(browser)) === 'Unterschied 4 von 4', 5000);
+      const spill = (await browser.execute(
+        `const view = document.querySelector('.compare-view').getBoundingClientRect();
+         return [...document.querySelectorAll('.compare-view__aids, .compare-view__aids *')]
+           .filter((el) => el.scrollWidth > el.clientWidth + 1 || el.getBoundingClientRect().right > view.right + 1)
+           .map((el) => el.className + ': ' + el.textContent.trim())
+           .concat(document.scrollingElement.scrollWidth > document.scrollingElement.clientWidth ? ['the window scrolls sideways'] : []);`,
+      )) as string[];
+      assert.deepEqual(spill, []);
+    } finally {
+      await inPage(browser, `await pinia._s.get('locale').setLocale('en');`);
+      await browser.setWindowSize(1400, 900);
+    }
   });
 });

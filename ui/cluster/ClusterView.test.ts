@@ -178,8 +178,16 @@ describe('ClusterView', () => {
     expect(store.nodes).toHaveLength(3);
     store.expandAllNodes();
     await flushPromises();
+    // The direct view's code is loaded on its first visit: wait for the navigation, however long that takes.
+    const navigated = new Promise<void>((resolve) => {
+      const stop = router.afterEach(() => {
+        stop();
+        resolve();
+      });
+    });
     await nodeCard(wrapper, 'n1').find('[data-testid="cluster-open-direct"]').trigger('click');
-    await vi.waitFor(() => expect(router.currentRoute.value.name).toBe('direct'));
+    await navigated;
+    expect(router.currentRoute.value.name).toBe('direct');
     connection.status = 'error';
     await flushPromises();
     expect(store.nodes).toEqual([]);
@@ -198,6 +206,30 @@ describe('ClusterView', () => {
     expect(store.userTemplates).toEqual([]);
     const buttons = wrapper.findAll('[data-testid="cluster-template"]');
     expect(buttons.map((b) => [b.text(), b.classes('is-active')])).toEqual([['default', true]]);
+    wrapper.unmount();
+  });
+
+  it('keeps the templates on screen as stored when storage refuses a new one, and says so until a write succeeds', async () => {
+    const { wrapper, platform, store } = await mountView();
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    store.showParams = true;
+    await flushPromises();
+    const templateNames = () => wrapper.findAll('[data-testid="cluster-template"]').map((b) => b.text());
+    const set = vi.spyOn(platform.storage, 'set').mockRejectedValueOnce(new Error('storage is full'));
+    await wrapper.find('[data-testid="cluster-template-save-as"]').trigger('click');
+    await wrapper.find('[data-testid="cluster-template-name"]').setValue('mine');
+    await wrapper.find('[data-testid="cluster-template-name-save"]').trigger('submit');
+    await flushPromises();
+    expect(templateNames()).toEqual(['default']);
+    expect(await platform.storage.get('myClusterParamTemplates')).toBe(null);
+    expect(wrapper.find('[data-testid="cluster-save-error"]').text()).toBe('Could not save: storage is full');
+    expect(wrapper.find('[data-testid="cluster-template-name"]').exists()).toBe(true);
+
+    await wrapper.find('[data-testid="cluster-template-name-save"]').trigger('submit');
+    await flushPromises();
+    expect(templateNames()).toEqual(['default', 'mine']);
+    expect(wrapper.find('[data-testid="cluster-save-error"]').exists()).toBe(false);
+    set.mockRestore();
     wrapper.unmount();
   });
 

@@ -1,7 +1,7 @@
 // The cluster view's data: layout, node info, health, statistics, templates and the monitoring timer.
 import { defineStore } from 'pinia';
 import { computed, ref, shallowRef } from 'vue';
-import { getPlatformContext } from '../platform/platformContext';
+import { persistedValue, type PersistedValueOptions } from '../platform/persistedValue';
 import { STORAGE_KEYS, clusterMonitoringStorageKey } from '../platform/storageKeys';
 import type { HttpResponse } from '../platform/types';
 import { errorMessageOf } from '../servers/clusterConnection';
@@ -32,6 +32,11 @@ import {
 } from './paramTemplates';
 import { createRepeatingTimer } from './repeatingTimer';
 import type { MessageKey } from '../i18n/messageKeys';
+
+/** The stored polling interval: the default when nothing is stored, else clamped to the allowed range. */
+function readStoredInterval(stored: unknown): number {
+  return stored === null || stored === undefined ? DEFAULT_INTERVAL_SEC : clampMonitoringInterval(stored);
+}
 
 export interface JsonPopup {
   title: string;
@@ -71,6 +76,23 @@ export const useClusterStore = defineStore('cluster', () => {
   const jsonPopup = shallowRef<JsonPopup | null>(null);
   /** Detail of the last settings write that storage refused; null once one succeeds. */
   const saveErrorDetail = ref<string | null>(null);
+
+  // A refused write is shown by the view (saveErrorDetail); the change it carried is not applied.
+  const reportedAs = (key: string): PersistedValueOptions => ({
+    onWriteFailed: (error) => {
+      saveErrorDetail.value = errorMessageOf(error) ?? key;
+    },
+  });
+  const storedTemplates = persistedValue(
+    STORAGE_KEYS.clusterParamTemplates,
+    (raw) => readUserTemplates(raw),
+    'cluster',
+    reportedAs(STORAGE_KEYS.clusterParamTemplates),
+  );
+  const storedInterval = (host: string) => {
+    const key = clusterMonitoringStorageKey(host);
+    return persistedValue<number | string>(key, readStoredInterval, 'cluster', reportedAs(key));
+  };
 
   const timer = createRepeatingTimer();
   // Answers that arrive after a reset (another host, a lost connection) belong to the old cluster.
@@ -198,41 +220,23 @@ export const useClusterStore = defineStore('cluster', () => {
   async function loadMonitoringInterval(): Promise<void> {
     const host = connection.host.trim();
     if (host === '') return;
-    let stored: unknown = null;
-    try {
-      stored = await getPlatformContext().storage.get(clusterMonitoringStorageKey(host));
-    } catch (error) {
-      console.warn('[cluster] stored polling interval could not be read', errorMessageOf(error));
-    }
-    monitoringIntervalSec.value = stored === null || stored === undefined ? DEFAULT_INTERVAL_SEC : clampMonitoringInterval(stored);
+    monitoringIntervalSec.value = await storedInterval(host).load();
   }
 
   async function saveMonitoringInterval(): Promise<boolean> {
     const host = connection.host.trim();
     if (host === '') return false;
-    const text = String(clampMonitoringInterval(monitoringIntervalSec.value));
-    return writeSetting(clusterMonitoringStorageKey(host), text);
+    return written(await storedInterval(host).save(String(clampMonitoringInterval(monitoringIntervalSec.value))));
   }
 
-  async function writeSetting(key: string, value: unknown): Promise<boolean> {
-    try {
-      await getPlatformContext().storage.set(key, value);
-      saveErrorDetail.value = null;
-      return true;
-    } catch (error) {
-      saveErrorDetail.value = errorMessageOf(error) ?? key;
-      return false;
-    }
+  /** A successful write takes back the message of an earlier refused one. */
+  function written(ok: boolean): boolean {
+    if (ok) saveErrorDetail.value = null;
+    return ok;
   }
 
   async function loadUserTemplates(): Promise<void> {
-    let stored: unknown = null;
-    try {
-      stored = await getPlatformContext().storage.get(STORAGE_KEYS.clusterParamTemplates);
-    } catch (error) {
-      console.warn('[cluster] stored templates could not be read', errorMessageOf(error));
-    }
-    userTemplates.value = readUserTemplates(stored);
+    userTemplates.value = await storedTemplates.load();
     if (!activeTemplate.value) selectTemplate(allTemplates.value[0]);
   }
 
@@ -279,7 +283,7 @@ export const useClusterStore = defineStore('cluster', () => {
     const at = !saveAsMode.value && active?.group === 'my' ? list.findIndex((t) => t.id === active.id) : -1;
     if (at >= 0) list[at] = template;
     else list.push(template);
-    if (!(await writeSetting(STORAGE_KEYS.clusterParamTemplates, list))) return false;
+    if (!written(await storedTemplates.save(list))) return false;
     userTemplates.value = list;
     activeTemplate.value = template;
     showTemplateSaveForm.value = false;
@@ -291,7 +295,7 @@ export const useClusterStore = defineStore('cluster', () => {
     const active = activeTemplate.value;
     if (!active || active.group !== 'my') return false;
     const list = userTemplates.value.filter((t) => t.id !== active.id);
-    if (!(await writeSetting(STORAGE_KEYS.clusterParamTemplates, list))) return false;
+    if (!written(await storedTemplates.save(list))) return false;
     userTemplates.value = list;
     selectTemplate(defaultTemplates.value[0]);
     return true;

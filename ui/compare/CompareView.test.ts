@@ -127,4 +127,63 @@ describe('CompareView', () => {
     expect(comparePair).not.toHaveBeenCalled();
     expect(computeCompareView).not.toHaveBeenCalled();
   });
+
+  it.each(['diff', 'full'] as const)('says "No paths match this filter." once for the view in mode %s', async (mode) => {
+    const { wrapper } = await mountView({ left: slot('a', { a: 1 }), right: slot('b', { a: 2 }) });
+    await wrapper.find(`[data-mode="${mode}"]`).trigger('click');
+    await wrapper.find('.compare-view__filter-input').setValue('zzz');
+    expect(wrapper.text().split('No paths match this filter.')).toHaveLength(2);
+    expect(wrapper.find('.json-tree-viewer').exists()).toBe(false);
+    // The legend stays while typing; it goes where no colour is shown.
+    expect(wrapper.findAll('.compare-view__legend-entry').map((e) => e.text())).toEqual(['only in A', 'only in B', 'changed']);
+    await wrapper.find('.compare-view__filter-input').setValue('');
+    await wrapper.find('[data-mode="diff"]').trigger('click');
+    expect(wrapper.find('.json-tree-viewer').exists()).toBe(true);
+  });
+
+  it('shows the legend only beside marked documents', async () => {
+    const equal = await mountView({ left: slot('a', { a: 1 }), right: slot('b', { a: 1 }) });
+    expect(equal.wrapper.find('.compare-view__legend').exists()).toBe(false);
+    const oneSide = await mountView({ left: slot('a', { a: 1 }), right: null });
+    expect(oneSide.wrapper.find('.compare-view__legend').exists()).toBe(false);
+  });
+
+  it('steps through the differences in full mode, in both panels, and starts again when the filter changes', async () => {
+    const { wrapper } = await mountView({
+      left: slot('a', { id: 1, name: 'red', gone: { deep: true }, same: 0 }),
+      right: slot('b', { id: 1, added: [1], name: 'blue', same: 0 }),
+    });
+    expect(wrapper.find('.compare-view__steps').exists()).toBe(false);
+    await wrapper.find('[data-mode="full"]').trigger('click');
+    const current = (side: 'left' | 'right') =>
+      panel(wrapper, side)
+        .findAll('.json-current-difference')
+        .map((e) => e.attributes('data-path'));
+    const position = () => wrapper.find('.compare-view__step-position');
+    const step = async (which: 'next' | 'previous') => wrapper.find(`[data-step="${which}"]`).trigger('click');
+    expect(position().text()).toBe('');
+
+    // Reading order: A's order, with B's addition after the path it follows in B.
+    const visited: [(string | undefined)[], (string | undefined)[], string][] = [];
+    for (let i = 0; i < 4; i++) {
+      await step('next');
+      visited.push([current('left'), current('right'), position().text()]);
+    }
+    expect(visited).toEqual([
+      [[], ['added.0'], 'Difference 1 of 3'],
+      [['name'], ['name'], 'Difference 2 of 3'],
+      [['gone.deep'], [], 'Difference 3 of 3'],
+      [[], ['added.0'], 'Difference 1 of 3'],
+    ]);
+    await step('previous');
+    expect([current('left'), position().text()]).toEqual([['gone.deep'], 'Difference 3 of 3']);
+
+    await wrapper.find('.compare-view__filter-input').setValue('name');
+    expect(position().text()).toBe('');
+    await step('previous');
+    expect([current('right'), position().text()]).toEqual([['name'], 'Difference 1 of 1']);
+
+    await wrapper.find('.compare-view__filter-input').setValue('same');
+    expect(wrapper.find('[data-step="next"]').attributes('disabled')).toBeDefined();
+  });
 });

@@ -1,6 +1,7 @@
 // Leaf paths, equality, differences and filtering of two JSON documents, and the reading of
 // stored compare slots. Everything here is iterative so deeply nested documents are safe.
 import type { HighlightKind } from '../results/highlight';
+import { orderDifferences, shownDifferences } from './differenceSteps';
 
 export type CompareSide = 'left' | 'right';
 export type CompareMode = 'diff' | 'full';
@@ -133,6 +134,11 @@ export interface DocumentDiff {
   onlyA: Set<string>;
   onlyB: Set<string>;
   changed: Set<string>;
+  /**
+   * For each path only B has, in B's order: the nearest path before it in B that A has too
+   * (null when there is none). It places B's additions in a reading order of both documents.
+   */
+  onlyBAfter: Map<string, string | null>;
 }
 
 /** Flattens both documents once and compares them path by path. */
@@ -155,12 +161,18 @@ export function compareDocuments(a: unknown, b: unknown): DocumentDiff {
       rows.push({ path, a: va, b: undefined, hasA: true, hasB: false, equal: false });
     }
   }
+  const onlyBAfter = new Map<string, string | null>();
+  let shared: string | null = null;
   for (const [path, vb] of leavesB) {
-    if (leavesA.has(path)) continue;
+    if (leavesA.has(path)) {
+      shared = path;
+      continue;
+    }
     onlyB.add(path);
+    onlyBAfter.set(path, shared);
     rows.push({ path, a: undefined, b: vb, hasA: false, hasB: true, equal: false });
   }
-  return { rows, onlyA, onlyB, changed };
+  return { rows, onlyA, onlyB, changed, onlyBAfter };
 }
 
 export function diffPaths(a: unknown, b: unknown): { onlyA: Set<string>; onlyB: Set<string>; changed: Set<string> } {
@@ -262,11 +274,12 @@ export interface CompareViewState {
   noMatches: boolean;
   left: PanelInputs;
   right: PanelInputs;
+  /** The highlighted paths the panels show, in reading order. */
+  steps: readonly string[];
 }
 
 const UNMARKED: PanelInputs = { pathHighlights: null, onlyPaths: null, peerValues: null };
 
-/** What the two panels show for the given slots, mode and filter text. */
 /** What two documents' differences give, computed once per pair and kept while only the filter or mode changes. */
 export interface ComparedPair {
   diff: DocumentDiff;
@@ -274,18 +287,20 @@ export interface ComparedPair {
   kinds: Map<string, HighlightKind>;
   peersA: Map<string, unknown>;
   peersB: Map<string, unknown>;
+  /** Every differing path in reading order. */
+  order: string[];
 }
 
 export function comparePair(left: CompareSlot | null, right: CompareSlot | null): ComparedPair | null {
   if (!left || !right) return null;
   const diff = compareDocuments(left.data, right.data);
-  return { diff, differing: unionOf(diff), kinds: kindsOf(diff), peersA: peersOf(diff, 'A'), peersB: peersOf(diff, 'B') };
+  return { diff, differing: unionOf(diff), kinds: kindsOf(diff), peersA: peersOf(diff, 'A'), peersB: peersOf(diff, 'B'), order: orderDifferences(diff) };
 }
 
 /** The view of a compared pair for a mode and a filter text; it filters and never compares again. */
 export function viewOfPair(pair: ComparedPair | null, mode: CompareMode, filterText: string): CompareViewState {
   if (!pair) {
-    return { comparing: false, noDifferences: false, noMatches: false, left: UNMARKED, right: UNMARKED };
+    return { comparing: false, noDifferences: false, noMatches: false, left: UNMARKED, right: UNMARKED, steps: [] };
   }
   const terms = parseFilterTerms(filterText);
   let visible: Set<string> | null = null;
@@ -299,6 +314,7 @@ export function viewOfPair(pair: ComparedPair | null, mode: CompareMode, filterT
     noMatches,
     left: { pathHighlights: pair.kinds, onlyPaths: visible, peerValues: pair.peersA },
     right: { pathHighlights: pair.kinds, onlyPaths: visible, peerValues: pair.peersB },
+    steps: shownDifferences(pair.order, visible),
   };
 }
 

@@ -6,6 +6,7 @@ import { catalogHasName, filterAliasGroups, filterIndexEntries } from '../constr
 import { useClusterDataStore } from '../constructor/useClusterDataStore';
 import { addHistoryEntry } from '../history/queryHistory';
 import { getPlatformContext } from '../platform/platformContext';
+import { persistedValue } from '../platform/persistedValue';
 import { STORAGE_KEYS } from '../platform/storageKeys';
 import { useConnectionStore } from '../servers/useConnectionStore';
 import {
@@ -100,25 +101,19 @@ export const useDirectQueryStore = defineStore('direct-query', () => {
     selectedTemplateId.value = template?.id ?? null;
   }
 
+  const storedTemplates = persistedValue(STORAGE_KEYS.queryTemplates, readUserTemplates, 'direct', {
+    onWriteFailed: (error) => {
+      templatesStorageError.value = errorMessage(error) ?? 'Storage write failed';
+    },
+  });
+
   async function loadUserTemplates(): Promise<void> {
-    let stored: unknown = null;
-    try {
-      stored = await getPlatformContext().storage.get(STORAGE_KEYS.queryTemplates);
-    } catch (error) {
-      console.warn('[direct] stored templates unreadable', error);
-    }
-    userTemplates.value = readUserTemplates(stored);
+    userTemplates.value = await storedTemplates.load();
   }
 
   /** Writes the list; the store keeps its previous list when the write fails. */
   async function writeUserTemplates(list: QueryTemplate[]): Promise<boolean> {
-    try {
-      await getPlatformContext().storage.set(STORAGE_KEYS.queryTemplates, list);
-    } catch (error) {
-      console.warn('[direct] templates could not be stored', error);
-      templatesStorageError.value = errorMessage(error) ?? 'Storage write failed';
-      return false;
-    }
+    if (!(await storedTemplates.save(list))) return false;
     templatesStorageError.value = null;
     userTemplates.value = list;
     return true;

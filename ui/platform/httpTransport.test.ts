@@ -89,7 +89,8 @@ describe('HTTP transport', () => {
   });
 
   it.each([
-    ['fetch refused with a text', { fetchError: new Error('httpFetch: URL scheme is not allowed') }, 'httpFetch: URL scheme is not allowed'],
+    ['fetch refused with a text', { fetchError: new Error('httpFetch: URL scheme is not allowed') }, 'URL scheme is not allowed'],
+    ['send failed on an unknown host', { sendError: new Error("httpSend: Couldn't resolve host name: Could not resolve host: nohost.invalid") }, "Couldn't resolve host name: Could not resolve host: nohost.invalid"],
     ['send failed with a string', { sendError: 'connection refused' }, 'connection refused'],
     ['send failed without text', { sendError: new Error('') }, 'Request failed: DELETE http://h/i'],
     ['send failed with nothing', { sendError: null }, 'Request failed: DELETE http://h/i'],

@@ -1,21 +1,12 @@
 // HttpTransport over the host's HTTP operations: the page is not subject to browser
 // restrictions, so every cluster request goes through here.
 import { BODYLESS_STATUSES, type FetchResponseHead, type HostBridge } from './hostBridge';
+import { hostFailureText } from './hostErrorText';
 import type { HttpResponse, HttpTransport } from './types';
 import { urlForMessages } from './urlForMessages';
 
 const BODY_DATA = 0;
 const BODY_END = 1;
-
-/** The readable text of a thrown value: its message, the text itself, or "" when there is none. */
-export function failureText(error: unknown): string {
-  if (error instanceof Error) return error.message;
-  if (typeof error === 'string') return error;
-  if (error && typeof error === 'object' && typeof (error as { message?: unknown }).message === 'string') {
-    return (error as { message: string }).message;
-  }
-  return error === null || error === undefined ? '' : String(error);
-}
 
 /** Decodes UTF-8 as the Encoding standard does: leading BOM dropped, malformed bytes as U+FFFD. */
 export function decodeUtf8(bytes: Uint8Array): string {
@@ -61,7 +52,7 @@ async function readWholeBody(bridge: HostBridge, rid: number, fallbackMessage: s
       } catch {
         // The body is already gone on the host side; the read failure is what matters.
       }
-      throw new Error(failureText(error) || fallbackMessage);
+      throw new Error(hostFailureText(error) || fallbackMessage, { cause: error });
     }
     if (chunk.length > 1) chunks.push(chunk.subarray(0, chunk.length - 1));
   }
@@ -80,7 +71,7 @@ export function createBridgeHttpTransport(bridge: HostBridge): HttpTransport {
         const rid = await bridge.httpFetch({ method, url: req.url, headers, data });
         head = await bridge.httpSend(rid);
       } catch (error) {
-        throw new Error(failureText(error) || fallbackMessage);
+        throw new Error(hostFailureText(error) || fallbackMessage, { cause: error });
       }
       const rawText = BODYLESS_STATUSES.has(head.status)
         ? ''

@@ -34,6 +34,8 @@ export interface PersistedValue<T> {
 export interface PersistedValueOptions {
   /** False when the caller tells the user about a failed write itself; the failure is still logged. */
   announceFailures?: boolean;
+  /** Hands a failed write's error to a caller that tells the user itself (instead of announcing it). */
+  onWriteFailed?: (error: unknown) => void;
 }
 
 export function persistedValue<T>(
@@ -56,8 +58,14 @@ export function persistedValue<T>(
         await getPlatformContext().storage.set(key, value);
         return true;
       } catch (error) {
-        if (options.announceFailures === false) console.warn(`[${tag}] "${key}" could not be stored`, error);
-        else reportStorageWriteFailure(tag, key, error);
+        if (options.onWriteFailed) {
+          console.warn(`[${tag}] "${key}" could not be stored`, error);
+          options.onWriteFailed(error);
+        } else if (options.announceFailures === false) {
+          console.warn(`[${tag}] "${key}" could not be stored`, error);
+        } else {
+          reportStorageWriteFailure(tag, key, error);
+        }
         return false;
       }
     },

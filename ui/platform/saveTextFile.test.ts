@@ -83,7 +83,7 @@ describe('saving a text file', () => {
   it.each([
     ['resolveDownloadDir', new Error('no Downloads folder'), 'no Downloads folder'],
     ['joinPath', 'bad path', 'bad path'],
-    ['writeTextFile', new Error('writeTextFile: path is outside the Downloads folder'), 'writeTextFile: path is outside the Downloads folder'],
+    ['writeTextFile', new Error('writeTextFile: path is outside the Downloads folder'), 'path is outside the Downloads folder'],
   ] as const)('shows the failure of %s in an alert and answers false', async (failAt, failure, detail) => {
     const { bridge, dialogs, t } = setup('r.csv', failAt, failure);
     expect(await saveTextFileToDownloads(bridge, dialogs, t, { contents: 'x', defaultFileName: 'r.csv' })).toBe(false);

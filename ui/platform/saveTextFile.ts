@@ -2,7 +2,7 @@
 import type { MessageKey } from '../i18n/messageKeys';
 import type { HostBridge } from './hostBridge';
 import type { SaveTextFileOptions } from './types';
-import { failureText } from './httpTransport';
+import { hostFailureText } from './hostErrorText';
 
 export interface SaveDialogs {
   prompt(message: string, title?: string, initial?: string): Promise<string | null>;
@@ -49,7 +49,7 @@ export async function saveTextFileToDownloads(
     await bridge.writeTextFile(path, new TextEncoder().encode(options.contents));
     return true;
   } catch (error) {
-    const detail = failureText(error) || String(error);
+    const detail = hostFailureText(error) || String(error);
     await dialogs.alert(t('common.saveFileFailed', { detail }), title);
     return false;
   }

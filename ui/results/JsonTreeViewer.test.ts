@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { mount } from '@vue/test-utils';
 import JsonTreeViewer from './JsonTreeViewer.vue';
+import type { HighlightKind } from './highlight';
 
 describe('JsonTreeViewer folding', () => {
   it('folds by switching a class on the shown item, without rendering the tree again', async () => {
@@ -87,6 +88,83 @@ describe('JsonTreeViewer folding', () => {
     (list.lastElementChild!.querySelector('.json-toggle') as HTMLElement).click();
     expect(list.lastElementChild!.textContent!.startsWith('{"_id": "d1199","f0": 0,')).toBe(true);
     wrapper.unmount();
+  });
+});
+
+describe('JsonTreeViewer reveal', () => {
+  /** An observer that never reports: every chunk placeholder stays until something puts it in. */
+  function keepChunksOut() {
+    vi.stubGlobal(
+      'IntersectionObserver',
+      class {
+        observe() {}
+        unobserve() {}
+        disconnect() {}
+      },
+    );
+  }
+
+  type Viewer = { reveal(path: string): { item: HTMLElement; exact: boolean } | null };
+  const filler = Object.fromEntries(Array.from({ length: 17 }, (_, i) => [`f${i}`, i]));
+  // 1,200 hits: the tree starts with the hits folded, and hits beyond the first 200 in chunks.
+  const hits = Array.from({ length: 1200 }, (_, i) => ({ _id: `d${i}`, _source: { n: i, tags: ['a', 'b'] }, ...filler }));
+  const kinds = new Map<string, HighlightKind>([
+    ['hits.5._source.n', 'changed'],
+    ['hits.950._source.tags.1', 'onlyA'],
+    ['hits.3.f2', 'onlyB'],
+  ]);
+
+  function mountLarge() {
+    keepChunksOut();
+    return mount(JsonTreeViewer, { props: { data: { hits }, pathHighlights: kinds }, attachTo: document.body });
+  }
+
+  /** Whether the item and every branch above it inside the tree are open. */
+  const openUpTo = (item: Element) => {
+    for (let li: Element | null = item.parentElement!.closest('li'); li; li = li.parentElement!.closest('li')) {
+      if (li.classList.contains('is-collapsed')) return false;
+    }
+    return true;
+  };
+
+  it.each([
+    ['inside a folded hit', 'hits.5._source.n', '5'],
+    ['inside a hit not yet put in (a chunk of the long list)', 'hits.950._source.tags.1', '"b"'],
+  ])('unfolds what lies above a highlighted path %s', (_name, path, text) => {
+    const wrapper = mountLarge();
+    const found = (wrapper.vm as unknown as Viewer).reveal(path);
+    expect(found?.exact).toBe(true);
+    expect(found!.item.getAttribute('data-path')).toBe(path);
+    expect(found!.item.querySelector('.json-value, .json-string')!.textContent).toBe(text);
+    expect(found!.item.isConnected && openUpTo(found!.item)).toBe(true);
+    expect(found!.item.closest('.json-branch')!.querySelector(':scope > .json-toggle')!.getAttribute('aria-expanded')).toBe('true');
+    // Only what leads to the path was unfolded.
+    expect(wrapper.element.querySelectorAll('[data-deferred]').length).toBeGreaterThan(150);
+    wrapper.unmount();
+  });
+
+  it('shows where a path the tree lacks would be: the nearest marked branch above it, unfolded', () => {
+    const wrapper = mountLarge();
+    const found = (wrapper.vm as unknown as Viewer).reveal('hits.3.f2.gone');
+    expect(found?.exact).toBe(false);
+    expect(found!.item.getAttribute('data-path')).toBe('hits.3.f2');
+    expect(openUpTo(found!.item)).toBe(true);
+    expect((wrapper.vm as unknown as Viewer).reveal('elsewhere.x')).toBeNull();
+    wrapper.unmount();
+  });
+
+  it('finds member names with dots, quotes and markup as text', () => {
+    const data = { 'a"b<c': { 'x.y': [1, { '"><img src=x>': 2 }] } };
+    const wrapper = mount(JsonTreeViewer, {
+      props: { data, pathHighlights: new Map<string, HighlightKind>([['a"b<c.x.y.1."><img src=x>', 'changed']]) },
+    });
+    (wrapper.element.querySelector('.json-toggle') as HTMLElement).click();
+    const found = (wrapper.vm as unknown as Viewer).reveal('a"b<c.x.y.1."><img src=x>');
+    expect(found?.exact).toBe(true);
+    expect(found!.item.querySelector('.json-value')!.textContent).toBe('2');
+    expect(wrapper.find('img').exists()).toBe(false);
+    // The root's first branch had been folded by hand: revealing opened it again.
+    expect(wrapper.find('.is-collapsed').exists()).toBe(false);
   });
 });
 

@@ -61,7 +61,7 @@ describe('a large tree starts folded at that depth', () => {
 
   it('keeps a highlight on a folded branch, and a small reply starts open', () => {
     const marked = renderJsonTreeMarkup(reply(6000), { pathHighlights: { 'hits.hits.7': 'changed' } });
-    expect(marked).toContain('<li class="json-branch is-collapsed json-compare-diff" data-deferred="7">');
+    expect(marked).toContain('<li class="json-branch is-collapsed json-compare-diff" data-deferred="7" data-path="hits.hits.7">');
     expect(renderJsonTreeMarkup(reply(50))).not.toContain('is-collapsed');
   });
 });

@@ -403,7 +403,7 @@ describe('branches left out of a large tree', () => {
     // Two lists of 15,000 one-member elements: too many to show open, so both lists start folded.
     const list = () => Array.from({ length: 15000 }, (_, i) => ({ n: i }));
     const markup = renderJsonTreeMarkup({ a: list(), b: list() }, { pathHighlights: new Map([['a.7.n', 'changed']]) });
-    const items = [...markup.matchAll(/<li class="([^"]*)" data-deferred="\d+"><span class="json-toggle"[^>]*><\/span><span class="json-key"><span class="json-quotes">"<\/span>(\w)</g)];
+    const items = [...markup.matchAll(/<li class="([^"]*)" data-deferred="\d+"(?: data-path="\w+")?><span class="json-toggle"[^>]*><\/span><span class="json-key"><span class="json-quotes">"<\/span>(\w)</g)];
     expect(items.map(([, cls, key]) => [key, cls])).toEqual([
       ['a', 'json-branch is-collapsed json-holds-highlight'],
       ['b', 'json-branch is-collapsed'],

@@ -121,6 +121,11 @@ function holdersOf(kinds: ReadonlyMap<string, HighlightKind> | null): Set<string
 /** Marks a branch holding a highlight, so that the mark shows once the branch is folded. */
 const HOLDS_HIGHLIGHT_CLASS = 'json-holds-highlight';
 
+/** Attribute of highlighted items and of the branches holding them: the item's path, to find it by. */
+export const PATH_ATTRIBUTE = 'data-path';
+
+const pathAttribute = (path: string) => ' ' + PATH_ATTRIBUTE + '="' + escapeMarkup(path) + '"';
+
 type Container = Record<string, unknown> | unknown[];
 
 function isContainer(value: unknown): value is Container {
@@ -406,6 +411,8 @@ export interface JsonTreeRender {
   branchMarkup(id: number): string | null;
   /** Markup of the items a chunk placeholder stands for (they replace it); null for an unknown id. */
   chunkMarkup(id: number): string | null;
+  /** The id of the chunk not yet built that holds the item at `path` as a direct child; null for none. */
+  chunkHolding(path: string): number | null;
 }
 
 /** What a render needs at every level: the options read once, and where deferred branches go. */
@@ -472,7 +479,7 @@ export function renderJsonTreeMarkup(data: unknown, options: JsonTreeOptions = {
 }
 
 const NOTHING_DEFERRED = () => null;
-const NOTHING_LEFT_OUT = { branchMarkup: NOTHING_DEFERRED, chunkMarkup: NOTHING_DEFERRED };
+const NOTHING_LEFT_OUT = { branchMarkup: NOTHING_DEFERRED, chunkMarkup: NOTHING_DEFERRED, chunkHolding: NOTHING_DEFERRED };
 
 /**
  * Renders `data` as a tree. A tree beyond the shown-items budget starts folded at a depth, and
@@ -480,7 +487,9 @@ const NOTHING_LEFT_OUT = { branchMarkup: NOTHING_DEFERRED, chunkMarkup: NOTHING_
  */
 export function renderJsonTree(data: unknown, options: JsonTreeOptions = {}): JsonTreeRender {
   const parsed = parseTreeData(data);
-  if (!parsed.ok) return { markup: '<div class="json-tree-error">' + escapeMarkup(parsed.message) + '</div>', ...NOTHING_LEFT_OUT };
+  if (!parsed.ok) {
+    return { markup: '<div class="json-tree-error">' + escapeMarkup(parsed.message) + '</div>', ...NOTHING_LEFT_OUT };
+  }
   const root = parsed.value;
   const kinds = toMap(options.pathHighlights);
   const peers = toMap(options.peerValues);
@@ -491,7 +500,7 @@ export function renderJsonTree(data: unknown, options: JsonTreeOptions = {}): Js
     const cls = highlightClass(kinds, ROOT_SCALAR_PATH);
     const markup =
       '<ul class="json-tree"><li' +
-      (cls ? ' class="' + cls + '"' : '') +
+      (cls ? ' class="' + cls + '"' + pathAttribute(ROOT_SCALAR_PATH) : '') +
       '>' +
       scalarMarkup(root, changedPeerText(kinds, peers, ROOT_SCALAR_PATH, root)) +
       '</li></ul>';
@@ -514,7 +523,11 @@ export function renderJsonTree(data: unknown, options: JsonTreeOptions = {}): Js
     rootClass = highlightClass(kinds, ROOT_SCALAR_PATH);
   }
   const sink = new MarkupSink();
-  sink.add('<ul class="json-tree"><li class="json-branch json-root' + (rootClass ? ' ' + rootClass : '') + '">');
+  sink.add(
+    '<ul class="json-tree"><li class="json-branch json-root' +
+      (rootClass ? ' ' + rootClass + '"' + pathAttribute(ROOT_SCALAR_PATH) : '"') +
+      '>',
+  );
   sink.add(rootIsArray ? OPEN_ARRAY : OPEN_OBJECT);
   children(sink, context, { container: root, names: rootNames, path: null, foldDepth: initialFoldDepth(root, filter, budget) });
   sink.add(rootIsArray ? CLOSE_ARRAY : CLOSE_OBJECT);
@@ -540,7 +553,33 @@ export function renderJsonTree(data: unknown, options: JsonTreeOptions = {}): Js
     children(inner, context, chunk.scope);
     return inner.finish();
   };
-  return { markup, branchMarkup, chunkMarkup };
+  const chunkHolding = (path: string): number | null => {
+    for (let id = 0; id < context.chunks.length; id++) {
+      if (!builtChunks.has(id) && chunkHolds(context.chunks[id].scope, filter, path)) return id;
+    }
+    return null;
+  };
+  return { markup, branchMarkup, chunkMarkup, chunkHolding };
+}
+
+/** Whether the range of children a chunk shows holds the child at `path`. */
+function chunkHolds(scope: Scope, filter: ReadonlySet<string> | null, path: string): boolean {
+  const prefix = scope.path === null ? '' : scope.path + '.';
+  if (!path.startsWith(prefix)) return false;
+  const step = path.slice(prefix.length);
+  const names = scope.names;
+  const total = names ? names.length : (scope.container as unknown[]).length;
+  const from = scope.from ?? 0;
+  const to = scope.to ?? total;
+  // Positions in a chunk count the children the filter keeps.
+  let position = 0;
+  for (let i = 0; i < total && position < to; i++) {
+    const name = names ? names[i] : String(i);
+    if (filter && !filter.has(prefix + name)) continue;
+    if (position >= from && name === step) return true;
+    position++;
+  }
+  return false;
 }
 
 /** The kept paths below `path`, relative to it ("a.b.c" below "a" is "b.c"). */
@@ -628,7 +667,7 @@ function plainChildren(sink: MarkupSink, context: TreeContext, scope: Scope): vo
 }
 
 /** The start of a deferred branch's item up to its (empty) nested list. */
-function deferredStart(id: number, classes: string, isArray: boolean, key: string): string {
+function deferredStart(id: number, classes: string, isArray: boolean, key: string, attributes = ''): string {
   return (
     '<li class="json-branch is-collapsed' +
     (classes ? ' ' + classes : '') +
@@ -636,7 +675,9 @@ function deferredStart(id: number, classes: string, isArray: boolean, key: strin
     DEFERRED_ATTRIBUTE +
     '="' +
     id +
-    '">' +
+    '"' +
+    attributes +
+    '>' +
     FOLDED_TOGGLE +
     key +
     (isArray ? OPEN_ARRAY : OPEN_OBJECT)
@@ -695,20 +736,21 @@ function markedChildren(sink: MarkupSink, context: TreeContext, scope: Scope): v
       if ((isArray ? (value as unknown[]).length : childNames!.length) > 0) {
         // A branch highlighted as a whole shows its colour folded or not; only the others need the mark.
         const classes = cls || (holders?.has(path) ? HOLDS_HIGHLIGHT_CLASS : '');
+        const attributes = classes ? pathAttribute(path) : '';
         if (d + 1 === foldDepth) {
           const id = deferBranch(context, value, childNames, path);
-          sink.add(deferredStart(id, classes, isArray, key));
+          sink.add(deferredStart(id, classes, isArray, key, attributes));
           sink.add((isArray ? ARRAY_ENDINGS : OBJECT_ENDINGS)[last ? 1 : 0]);
           continue;
         }
-        sink.add(classes ? '<li class="json-branch ' + classes + '">' : BRANCH_ITEM);
+        sink.add(classes ? '<li class="json-branch ' + classes + '"' + attributes + '>' : BRANCH_ITEM);
         sink.add(TOGGLE + key);
         sink.add(isArray ? OPEN_ARRAY : OPEN_OBJECT);
         pushFrame(value, childNames, path, last);
         continue;
       }
     }
-    sink.add(cls ? '<li class="' + cls + '">' + key : LEAF_ITEM + key);
+    sink.add(cls ? '<li class="' + cls + '"' + pathAttribute(path) + '>' + key : LEAF_ITEM + key);
     sink.addLeaf(value, changedPeerText(kinds, peers, path, value), last);
   }
 }

@@ -5,7 +5,9 @@ import type { HttpRequest, HttpResponse } from '../platform/types';
 import { i18n } from '../i18n/i18n';
 import { ensureLocaleMessages } from '../i18n/locales';
 import { mountWithApp } from '../test/mountWithApp';
+import { restoreSession } from '../shell/restoreSession';
 import ServerBar from './ServerBar.vue';
+import { NO_AUTH } from './clusterConnection';
 import { credentialRecordName } from './hostCredentials';
 import { useConnectionStore } from './useConnectionStore';
 
@@ -27,6 +29,8 @@ function mountBar(
     attach: true,
     stubs: { SettingsMenu: true, SettingsPanelBody: true },
   });
+  // The start-up's part: the saved servers, then the last host.
+  void restoreSession();
   return { wrapper, http, storage, vault, connection: useConnectionStore() };
 }
 
@@ -95,7 +99,7 @@ describe('ServerBar', () => {
     await flushPromises();
     await wrapper.get('[data-testid="auth-toggle"]').trigger('click');
     await flushPromises();
-    expect(connection.authType).toBe('basic');
+    expect(connection.auth.type).toBe('basic');
     expect((wrapper.get('[data-testid="auth-username"]').element as HTMLInputElement).value).toBe('');
     expect(wrapper.get('[data-testid="auth-save"]').attributes('disabled')).toBeDefined();
 
@@ -115,10 +119,10 @@ describe('ServerBar', () => {
     await wrapper.get('[data-testid="auth-toggle"]').trigger('click');
     await wrapper.get('[data-testid="auth-username"]').setValue('admin');
     await wrapper.get('[data-testid="auth-type"]').setValue('apiKey');
-    expect(connection.$state).toMatchObject({ authType: 'apiKey', authUsername: '' });
+    expect(connection.auth).toMatchObject({ type: 'apiKey', username: '' });
     await wrapper.get('[data-testid="auth-api-key-id"]').setValue('id');
     await wrapper.get('[data-testid="auth-type"]').setValue('basic');
-    expect(connection.$state).toMatchObject({ authType: 'basic', authApiKeyId: '' });
+    expect(connection.auth).toMatchObject({ type: 'basic', apiKeyId: '' });
     const password = wrapper.get('[data-testid="auth-password"]');
     expect([password.attributes('type'), password.attributes('name'), password.attributes('autocomplete')]).toEqual([
       'password',
@@ -145,7 +149,7 @@ describe('ServerBar', () => {
     await flushPromises();
     expect(vault.records.size).toBe(0);
     expect(wrapper.find('[data-testid="auth-panel"]').exists()).toBe(false);
-    expect(connection.$state).toMatchObject({ authType: 'none', authUsername: '', status: 'connected' });
+    expect(connection.$state).toMatchObject({ auth: NO_AUTH, status: 'connected' });
     expect(probes(http)).toHaveLength(3);
     expect(probes(http)[2].headers).toEqual({});
   });
@@ -192,7 +196,7 @@ describe('ServerBar', () => {
     expect(wrapper.find('[data-testid="auth-panel"]').exists()).toBe(false);
     await wrapper.get('[data-testid="host-input"]').trigger('blur');
     await flushPromises();
-    expect(connection.authUsername).toBe('admin');
+    expect(connection.auth.username).toBe('admin');
   });
 
   it('leaving the host field closes the panel that was open, not one the same click opened', async () => {
@@ -217,6 +221,37 @@ describe('ServerBar', () => {
     releases.splice(0).forEach((release) => release());
     await flushPromises();
     expect(panelOpen()).toBe(true);
+  });
+
+  it('a status cut for lack of room opens whole on a press, and a new status starts cut again', async () => {
+    // No layout here: a status line is "cut" when its text is longer than 20 characters.
+    const cutWhenLong = (el: HTMLElement, whole: number) =>
+      el.dataset.testid === 'connection-status' && !el.classList.contains('server-bar__status--expanded') ? Math.max(whole, (el.textContent ?? '').length * 10) : whole;
+    vi.spyOn(HTMLElement.prototype, 'scrollWidth', 'get').mockImplementation(function (this: HTMLElement) {
+      return cutWhenLong(this, 200);
+    });
+    vi.spyOn(HTMLElement.prototype, 'clientWidth', 'get').mockReturnValue(200);
+    const failure = (text: string) => () => Promise.reject(new Error(text));
+    let answer = failure("Couldn't resolve host name: Could not resolve host: nohost.invalid");
+    const { wrapper, connection } = mountBar({ handler: () => answer() });
+    const status = () => wrapper.get('[data-testid="connection-status"]');
+    await connection.connect('nohost.invalid:9200');
+    await flushPromises();
+    expect(status().text()).toBe("Couldn't resolve host name: Could not resolve host: nohost.invalid");
+    expect([status().attributes('title'), status().attributes('role'), status().attributes('aria-expanded')]).toEqual([status().text(), 'button', 'false']);
+
+    await status().trigger('click');
+    expect([status().classes('server-bar__status--expanded'), status().attributes('aria-expanded')]).toEqual([true, 'true']);
+    await status().trigger('keydown', { key: 'Enter' });
+    expect(status().attributes('aria-expanded')).toBe('false');
+    await status().trigger('click');
+
+    answer = failure('Failed to connect to other port 9200 after 0 ms: Could not connect to server');
+    await connection.connect('other:9200');
+    await flushPromises();
+    expect(status().text()).toBe('Failed to connect to other port 9200 after 0 ms: Could not connect to server');
+    expect([status().classes('server-bar__status--expanded'), status().attributes('aria-expanded')]).toEqual([false, 'false']);
+    vi.restoreAllMocks();
   });
 
   it('compact layout: short status text and a menu button that opens the settings panel', async () => {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { hasCompleteCredentials, hostOverlayText, placeGroupFlyout, placeServersMenu, pointerIndex, statusTexts, type StatusState } from './serverBarModel';
+import { hostOverlayText, placeGroupFlyout, placeServersMenu, pointerIndex, statusTexts, type StatusState } from './serverBarModel';
 
 const t = (key: string, params?: Record<string, unknown>) => (params ? `${key} ${JSON.stringify(params)}` : key);
 const state = (s: Partial<StatusState>): StatusState => ({ status: 'idle', version: null, product: null, errorKey: null, errorDetail: null, ...s });
@@ -31,16 +31,6 @@ describe('bar helpers', () => {
     ['', null],
   ])('overlay of %j is %j', (host, overlay) => {
     expect(hostOverlayText(host)).toBe(overlay);
-  });
-
-  it.each([
-    [{ authType: 'basic', authUsername: ' u ', authApiKeyId: '', authApiKey: '' }, true],
-    [{ authType: 'basic', authUsername: '  ', authApiKeyId: 'id', authApiKey: 'k' }, false],
-    [{ authType: 'apiKey', authUsername: 'u', authApiKeyId: 'id', authApiKey: ' ' }, false],
-    [{ authType: 'apiKey', authUsername: '', authApiKeyId: 'id', authApiKey: 'k' }, true],
-    [{ authType: 'none', authUsername: 'u', authApiKeyId: 'id', authApiKey: 'k' }, false],
-  ])('complete credentials %j', (fields, complete) => {
-    expect(hasCompleteCredentials(fields)).toBe(complete);
   });
 
   it.each([

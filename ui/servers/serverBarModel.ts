@@ -31,20 +31,6 @@ export function statusTexts(state: StatusState, t: Translate): { full: string; s
   return { full, short };
 }
 
-export interface AuthFields {
-  authType: string;
-  authUsername: string;
-  authApiKeyId: string;
-  authApiKey: string;
-}
-
-/** Whether the fields hold credentials that would be sent. */
-export function hasCompleteCredentials(f: AuthFields): boolean {
-  if (f.authType === 'basic') return f.authUsername.trim() !== '';
-  if (f.authType === 'apiKey') return f.authApiKeyId.trim() !== '' && f.authApiKey.trim() !== '';
-  return false;
-}
-
 const HTTP_SCHEME = /^https?:\/\//i;
 
 /** The text shown over an unfocused host field: the host without http(s)://, or null for none. */

@@ -5,6 +5,7 @@ import { setupStoreTest } from '../test/mountWithApp';
 import { wireConnectionFollowers } from '../shell/connectionWiring';
 import { useClusterDataStore } from '../constructor/useClusterDataStore';
 import { onHostConnected } from '../history/historyRerun';
+import { NO_AUTH, type AuthSettings } from './clusterConnection';
 import { credentialRecordName } from './hostCredentials';
 import { CREDENTIALS_NOT_SAVED, useConnectionStore } from './useConnectionStore';
 
@@ -118,15 +119,13 @@ describe('connect', () => {
 
   it('skips the probe when already connected with the same credentials', async () => {
     const { http, connection, loadIndexes } = setup();
-    connection.authType = 'basic';
-    connection.authUsername = 'admin';
-    connection.authPassword = 'one';
+    connection.auth = { ...NO_AUTH, type: 'basic', username: 'admin', password: 'one' };
     await connection.connect('es:9200');
     expect(await connection.connect('http://es:9200/')).toBe(true);
     expect(http.requests).toHaveLength(1);
     expect(loadIndexes).toHaveBeenCalledTimes(2);
 
-    connection.authPassword = 'two';
+    connection.auth.password = 'two';
     await connection.connect('es:9200');
     expect(http.requests).toHaveLength(2);
     expect(http.requests[1].headers).toEqual({ Authorization: `Basic ${btoa('admin:two')}` });
@@ -208,27 +207,36 @@ describe('connect', () => {
     expect(connection.status).toBe('connected');
   });
 
-  it('forgets everything of the last cluster when asked to connect without a host', async () => {
-    const { connection } = setup();
+  type Connection = ReturnType<typeof useConnectionStore>;
+  it.each<[string, (c: Connection) => Promise<unknown>, Partial<Connection['$state']>]>([
+    ['no host', (c) => c.connect('  '), { status: 'error', errorKey: 'connection.pleaseSetHost', errorDetail: null }],
+    ['a host that does not answer', (c) => c.connect('down:9200'), { status: 'error', errorKey: 'connection.notConnected', errorDetail: 'Connection refused' }],
+    ['refused credentials', (c) => c.connect('locked:9200'), { status: 'error', errorKey: 'connection.authFailed', errorDetail: 'HTTP 401 Unauthorized' }],
+    ['cleared credentials', (c) => c.clearAuthCredentials(), { status: 'idle', errorKey: null, errorDetail: null }],
+    ['a plain reset', async (c) => c.resetConnectionState(), { status: 'idle', errorKey: null, errorDetail: null }],
+  ])('after %s nothing of the last cluster is left', async (_name, end, expected) => {
+    const { http, connection } = setup((req) => {
+      if (req.url === 'http://down:9200') return Promise.reject(new Error('Connection refused'));
+      if (req.url === 'http://locked:9200') return jsonResponse(401, '');
+      return jsonResponse(200, root('2.19.6'));
+    });
     await connection.connect('es:9200');
     expect(connection.clusterName).toBe('cluster-2.19.6');
-    expect(await connection.connect('  ')).toBe(false);
-    expect(connection.$state).toMatchObject({
-      status: 'error',
-      errorKey: 'connection.pleaseSetHost',
-      version: null,
-      product: null,
-      clusterName: null,
-    });
+    await end(connection);
+    expect(connection.$state).toMatchObject({ ...expected, version: null, product: null, clusterName: null });
+    expect(connection.statusClass).toBe(expected.status === 'error' ? 'error' : null);
+    // The connection itself is forgotten too: connecting to the same host again probes it.
+    const probes = http.requests.length;
+    expect(await connection.connect('es:9200')).toBe(true);
+    expect(http.requests.length).toBe(probes + 1);
   });
 
   it('resets the connection but keeps the host and the fields', async () => {
     const { connection } = setup();
-    connection.authType = 'apiKey';
-    connection.authApiKeyId = 'id';
+    connection.auth = { ...NO_AUTH, type: 'apiKey', apiKeyId: 'id' };
     await connection.connect('es:9200');
     connection.resetConnectionState();
-    expect(connection.$state).toMatchObject({ status: 'idle', version: null, host: 'http://es:9200', authType: 'apiKey', authApiKeyId: 'id' });
+    expect(connection.$state).toMatchObject({ status: 'idle', version: null, host: 'http://es:9200', auth: { type: 'apiKey', apiKeyId: 'id' } });
   });
 });
 
@@ -237,24 +245,36 @@ describe('credentials', () => {
   const vaultRecord = (value: unknown) => ({ [credentialRecordName(HOST)]: JSON.stringify(value) });
 
   it.each([
-    ['api key in the vault', vaultRecord({ authType: 'apiKey', apiKeyId: 'id', apiKey: 'k' }), {}, { authType: 'apiKey', authApiKeyId: 'id', authApiKey: 'k', authUsername: '', authPassword: '' }],
-    ['basic in the legacy map', {}, { host_credentials: { [HOST]: { username: 'old', password: 'pw' } } }, { authType: 'basic', authUsername: 'old', authPassword: 'pw', authApiKeyId: '', authApiKey: '' }],
+    ['api key in the vault', vaultRecord({ authType: 'apiKey', apiKeyId: 'id', apiKey: 'k' }), {}, { type: 'apiKey', apiKeyId: 'id', apiKey: 'k', username: '', password: '' }],
+    ['basic in the legacy map', {}, { host_credentials: { [HOST]: { username: 'old', password: 'pw' } } }, { type: 'basic', username: 'old', password: 'pw', apiKeyId: '', apiKey: '' }],
   ])('fills the fields from %s', async (_name, vaultRecords, initial, fields) => {
     const { connection } = setup(undefined, initial, vaultRecords);
-    connection.authApiKeyId = 'typed';
-    connection.authUsername = 'typed';
+    connection.auth = { ...NO_AUTH, apiKeyId: 'typed', username: 'typed' };
     await connection.applyCredentialsForHost('localhost:9200');
-    expect(connection.$state).toMatchObject(fields);
+    expect(connection.auth).toEqual(fields);
   });
 
   it('leaves typed fields alone for a host without credentials unless asked to clear', async () => {
     const { connection } = setup();
-    connection.authType = 'basic';
-    connection.authUsername = 'typed';
+    connection.auth = { ...NO_AUTH, type: 'basic', username: 'typed' };
     await connection.applyCredentialsForHost('es:9200');
-    expect(connection.authUsername).toBe('typed');
+    expect(connection.auth.username).toBe('typed');
     await connection.applyCredentialsForHost('es:9200', { clearIfMissing: true });
-    expect(connection.$state).toMatchObject({ authType: 'none', authUsername: '' });
+    expect(connection.auth).toEqual(NO_AUTH);
+  });
+
+  it.each<[string, (c: ReturnType<typeof useConnectionStore>) => Promise<unknown>]>([
+    ['clearing the credentials', (c) => c.clearAuthCredentials()],
+    ['picking a host without saved credentials', (c) => c.applyCredentialsForHost('other:9200', { clearIfMissing: true })],
+    ['resetting the fields', async (c) => c.resetAuthFields()],
+  ])('%s returns to no authentication, and requests go without credentials', async (_name, reset) => {
+    const { http, connection } = setup();
+    connection.host = 'es:9200';
+    connection.auth = { type: 'basic', username: 'u', password: 'p', apiKeyId: 'id', apiKey: 'k' };
+    await reset(connection);
+    expect([connection.auth, connection.authSettings]).toEqual([NO_AUTH, NO_AUTH]);
+    await connection.authenticatedHttp.request({ url: 'http://es:9200/_cat' });
+    expect(http.requests.at(-1)!.headers).toEqual({});
   });
 
   it('restores the last host with its saved credentials', async () => {
@@ -270,15 +290,15 @@ describe('credentials', () => {
     expect([connection.status, http.requests.length]).toEqual(['idle', 0]);
   });
 
-  it.each<[string, Record<string, string>, boolean]>([
-    ['none', { authType: 'none' }, false],
-    ['basic without user name', { authType: 'basic', authUsername: ' ', authPassword: 'p' }, false],
-    ['api key without secret', { authType: 'apiKey', authApiKeyId: 'id', authApiKey: ' ' }, false],
-    ['basic with empty password', { authType: 'basic', authUsername: ' u ', authPassword: '' }, true],
-    ['api key', { authType: 'apiKey', authApiKeyId: 'id', authApiKey: ' k ' }, true],
+  it.each<[string, Partial<AuthSettings>, boolean]>([
+    ['none', { type: 'none', username: 'u' }, false],
+    ['basic without user name', { type: 'basic', username: ' ', password: 'p' }, false],
+    ['api key without secret', { type: 'apiKey', apiKeyId: 'id', apiKey: ' ' }, false],
+    ['basic with empty password', { type: 'basic', username: ' u ', password: '' }, true],
+    ['api key', { type: 'apiKey', apiKeyId: 'id', apiKey: ' k ' }, true],
   ])('saveAuthCredentials with %s', async (_name, fields, saved) => {
     const { connection, vault } = setup();
-    Object.assign(connection, fields);
+    connection.auth = { ...NO_AUTH, ...fields };
     expect(await connection.saveAuthCredentials('localhost:9200')).toBe(saved);
     expect(vault.records.size).toBe(saved ? 1 : 0);
   });
@@ -289,7 +309,7 @@ describe('credentials', () => {
     const { connection, vault, storage } = setup(undefined, { host_credentials: { [HOST]: { username: 'old', password: 'old-secret' } } });
     connection.host = 'localhost:9200';
     await connection.applyCredentialsForHost(connection.host);
-    connection.authPassword = 'new-secret';
+    connection.auth.password = 'new-secret';
     expect(await connection.saveAuthCredentials()).toBe(true);
     await connection.connect();
     expect(JSON.parse(vault.records.get(credentialRecordName(HOST))!)).toEqual({ authType: 'basic', username: 'old', password: 'new-secret' });
@@ -298,7 +318,7 @@ describe('credentials', () => {
 
     await connection.clearAuthCredentials();
     expect(vault.records.size).toBe(0);
-    expect(connection.$state).toMatchObject({ authType: 'none', authUsername: '', authPassword: '', status: 'idle', version: null });
+    expect(connection.$state).toMatchObject({ auth: NO_AUTH, status: 'idle', version: null });
     const logged = JSON.stringify([...warn.mock.calls, ...log.mock.calls]);
     expect(logged).not.toContain('secret');
   });
@@ -307,22 +327,19 @@ describe('credentials', () => {
     const { connection, vault } = setup();
     vault.write = () => Promise.reject(new Error('The name org.freedesktop.secrets was not provided'));
     vault.remove = () => Promise.reject(new Error('locked'));
-    connection.authType = 'basic';
-    connection.authUsername = 'u';
-    connection.authPassword = 'topsecret';
+    connection.auth = { ...NO_AUTH, type: 'basic', username: 'u', password: 'topsecret' };
     expect(await connection.saveAuthCredentials('es:9200')).toBe(false);
     expect(connection.credentialsErrorKey).toBe(CREDENTIALS_NOT_SAVED);
     await connection.clearAuthCredentials('es:9200');
     expect(connection.credentialsErrorKey).toBe('connection.credentialsNotRemoved');
-    expect(connection.authType).toBe('none');
+    expect(connection.auth.type).toBe('none');
   });
 
   it('forgets a credential-store message when another host is typed, not when the same host is normalised', async () => {
     const { connection, vault } = setup();
     vault.write = () => Promise.reject(new Error('locked'));
     connection.host = 'localhost:9200';
-    connection.authType = 'basic';
-    connection.authUsername = 'u';
+    connection.auth = { ...NO_AUTH, type: 'basic', username: 'u' };
     expect(await connection.saveAuthCredentials()).toBe(false);
     await connection.connect(undefined, { force: true });
     expect([connection.host, connection.credentialsErrorKey]).toEqual(['http://127.0.0.1:9200', CREDENTIALS_NOT_SAVED]);

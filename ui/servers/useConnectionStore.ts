@@ -5,6 +5,7 @@ import { persistedValue } from '../platform/persistedValue';
 import { STORAGE_KEYS } from '../platform/storageKeys';
 import type { HttpTransport } from '../platform/types';
 import { normalizeHost } from './hostText';
+import { authOfCredential, authOfType, credentialOfAuth } from './authSettings';
 import {
   NO_AUTH,
   authSignature,
@@ -12,17 +13,11 @@ import {
   looksLikeAuthFailure,
   makeAuthenticatedHttp,
   probeCluster,
-  sanitizeAuthSettings,
   type AuthSettings,
   type AuthType,
   type ClusterProduct,
 } from './clusterConnection';
-import {
-  getHostCredentials,
-  removeHostCredentials,
-  saveHostCredentials,
-  type CredentialStores,
-} from './hostCredentials';
+import { getHostCredentials, removeHostCredentials, saveHostCredentials, type CredentialStores } from './hostCredentials';
 import type { MessageKey } from '../i18n/messageKeys';
 
 export type ConnectionStatus = 'idle' | 'connecting' | 'connected' | 'error';
@@ -62,11 +57,8 @@ export const useConnectionStore = defineStore('connection', () => {
   const status = ref<ConnectionStatus>('idle');
   const errorKey = ref<MessageKey | null>(null);
   const errorDetail = ref<string | null>(null);
-  const authType = ref<AuthType>('none');
-  const authUsername = ref('');
-  const authPassword = ref('');
-  const authApiKeyId = ref('');
-  const authApiKey = ref('');
+  /** The authentication settings as the panel edits them; replaced whole when the type changes. */
+  const auth = ref<AuthSettings>({ ...NO_AUTH });
   /** Message key: why the last save or removal of credentials did not reach the credential store. */
   const credentialsErrorKey = ref<MessageKey | null>(null);
   /** The attempt running now (probe and followers), with the host and credentials it is for. */
@@ -111,15 +103,8 @@ export const useConnectionStore = defineStore('connection', () => {
     }
   }
 
-  const authSettings = computed<AuthSettings>(() => {
-    if (authType.value === 'basic') {
-      return { ...NO_AUTH, type: 'basic', username: authUsername.value, password: authPassword.value };
-    }
-    if (authType.value === 'apiKey') {
-      return { ...NO_AUTH, type: 'apiKey', apiKeyId: authApiKeyId.value, apiKey: authApiKey.value };
-    }
-    return { ...NO_AUTH };
-  });
+  // The settings in effect: only the fields of the chosen type count, as they stand.
+  const authSettings = computed<AuthSettings>(() => authOfType(auth.value, auth.value.type));
 
   // A credential-store message is about one host; another host starts without it.
   watch(
@@ -145,20 +130,28 @@ export const useConnectionStore = defineStore('connection', () => {
     return { vault: ctx.credentials, storage: ctx.storage };
   }
 
-  function clearClusterFacts() {
-    connectedHost.value = null;
-    connectedSignature.value = null;
+  /** What the bar shows of a cluster: gone at the start of an attempt that does not switch hosts. */
+  function forgetShownCluster() {
     version.value = null;
     product.value = null;
     clusterName.value = null;
   }
 
-  /** Every failure leaves the same state: nothing of the last cluster, and why. */
-  function fail(key: MessageKey, detail: string | null) {
-    clearClusterFacts();
-    status.value = 'error';
+  /**
+   * The one reset of the connection: nothing of the last cluster is kept, and the status says
+   * why. Every path that ends a connection (a failure, no host, cleared credentials) goes here.
+   */
+  function endConnection(next: 'idle' | 'error', key: MessageKey | null = null, detail: string | null = null) {
+    forgetShownCluster();
+    connectedHost.value = null;
+    connectedSignature.value = null;
+    status.value = next;
     errorKey.value = key;
     errorDetail.value = detail;
+  }
+
+  function fail(key: MessageKey, detail: string | null) {
+    endConnection('error', key, detail);
   }
 
   async function attempt(target: string): Promise<boolean> {
@@ -169,11 +162,7 @@ export const useConnectionStore = defineStore('connection', () => {
     status.value = 'connecting';
     errorKey.value = null;
     errorDetail.value = null;
-    if (!switching) {
-      version.value = null;
-      product.value = null;
-      clusterName.value = null;
-    }
+    if (!switching) forgetShownCluster();
     try {
       const info = await probeCluster(authenticatedHttp.value, target);
       host.value = info.host;
@@ -243,39 +232,22 @@ export const useConnectionStore = defineStore('connection', () => {
   }
 
   function resetAuthFields() {
-    authType.value = 'none';
-    authUsername.value = '';
-    authPassword.value = '';
-    authApiKeyId.value = '';
-    authApiKey.value = '';
+    auth.value = { ...NO_AUTH };
+  }
+
+  /** Chooses the authentication type; the fields of the other type are emptied. */
+  function setAuthType(type: AuthType) {
+    if (type !== auth.value.type) auth.value = authOfType(auth.value, type);
   }
 
   function resetConnectionState() {
-    clearClusterFacts();
-    status.value = 'idle';
-    errorKey.value = null;
-    errorDetail.value = null;
+    endConnection('idle');
   }
 
   async function applyCredentialsForHost(hostText: string, options: { clearIfMissing?: boolean } = {}): Promise<void> {
     const found = await getHostCredentials(credentialStores(), hostText);
-    if (!found) {
-      if (options.clearIfMissing) resetAuthFields();
-      return;
-    }
-    if (found.authType === 'apiKey') {
-      authType.value = 'apiKey';
-      authApiKeyId.value = found.apiKeyId;
-      authApiKey.value = found.apiKey;
-      authUsername.value = '';
-      authPassword.value = '';
-    } else {
-      authType.value = 'basic';
-      authUsername.value = found.username;
-      authPassword.value = found.password;
-      authApiKeyId.value = '';
-      authApiKey.value = '';
-    }
+    if (found) auth.value = authOfCredential(found);
+    else if (options.clearIfMissing) resetAuthFields();
   }
 
   async function restoreLastHost(): Promise<void> {
@@ -288,16 +260,8 @@ export const useConnectionStore = defineStore('connection', () => {
 
   async function saveAuthCredentials(hostText?: string): Promise<boolean> {
     const key = normalizeHost(hostText ?? host.value);
-    if (!key || authType.value === 'none') return false;
-    const s = sanitizeAuthSettings(authSettings.value);
-    let credential;
-    if (s.type === 'basic' && s.username) {
-      credential = { authType: 'basic' as const, username: s.username, password: s.password };
-    } else if (s.type === 'apiKey' && s.apiKeyId && s.apiKey) {
-      credential = { authType: 'apiKey' as const, apiKeyId: s.apiKeyId, apiKey: s.apiKey };
-    } else {
-      return false;
-    }
+    const credential = credentialOfAuth(authSettings.value);
+    if (!key || !credential) return false;
     try {
       await saveHostCredentials(credentialStores(), key, credential);
     } catch {
@@ -332,11 +296,7 @@ export const useConnectionStore = defineStore('connection', () => {
     status,
     errorKey,
     errorDetail,
-    authType,
-    authUsername,
-    authPassword,
-    authApiKeyId,
-    authApiKey,
+    auth,
     credentialsErrorKey,
     authSettings,
     authenticatedHttp,
@@ -350,6 +310,7 @@ export const useConnectionStore = defineStore('connection', () => {
     saveAuthCredentials,
     clearAuthCredentials,
     resetAuthFields,
+    setAuthType,
     resetConnectionState,
   };
 });

@@ -1,6 +1,8 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { createMemoryHttp, createMemoryPlatformContext, createMemoryStorage, createMemoryVault, jsonResponse } from '../platform/memoryPlatform';
+import { translate } from '../i18n/translate';
 import { setupStoreTest } from '../test/mountWithApp';
+import { NO_AUTH } from './clusterConnection';
 import { credentialRecordName } from './hostCredentials';
 import type { ServerEntry } from './serverEntry';
 import { useConnectionStore } from './useConnectionStore';
@@ -19,8 +21,10 @@ async function setup(stored: unknown = saved, confirmAnswer = true) {
   const http = createMemoryHttp(() => jsonResponse(200, { version: { number: '2.19.6', distribution: 'opensearch' } }));
   const vault = createMemoryVault();
   setupStoreTest(createMemoryPlatformContext({ storage, http, credentials: vault, platform: { confirm } }));
-  const alert = vi.spyOn(window, 'alert').mockImplementation(() => {});
   const servers = useServersStore();
+  // What the view shows for a refused edit: the message of the key.
+  const alert = vi.fn<(text: string) => void>();
+  servers.onRefused((key) => alert(translate(key)));
   const connection = useConnectionStore();
   await servers.load();
   const stored_ = async () => (await storage.get('serversPref')) as ServerEntry[];
@@ -168,10 +172,9 @@ describe('servers store', () => {
 
   it('selecting a host connects to it with its saved credentials, or none', async () => {
     const { servers, connection, http, vault } = await setup();
-    connection.authType = 'basic';
-    connection.authUsername = 'typed';
+    connection.auth = { ...NO_AUTH, type: 'basic', username: 'typed' };
     await servers.selectHost(servers.list[3]);
-    expect(connection.$state).toMatchObject({ host: 'http://dev:9200', status: 'connected', authType: 'none', authUsername: '' });
+    expect(connection.$state).toMatchObject({ host: 'http://dev:9200', status: 'connected', auth: NO_AUTH });
     expect(http.requests[0].headers).toEqual({});
 
     await vault.write(credentialRecordName('http://127.0.0.1:9200'), JSON.stringify({ authType: 'apiKey', apiKeyId: 'id', apiKey: 'k' }));

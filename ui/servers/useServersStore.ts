@@ -20,9 +20,8 @@ function newEntryId(list: readonly ServerEntry[]): string {
   return String(n);
 }
 
-function alertMessage(key: MessageKey) {
-  window.alert(translate(key));
-}
+/** Told why an edit of the list was refused: a name or host that is not allowed, or storage. */
+export type RefusalListener = (messageKey: MessageKey) => void;
 
 export const useServersStore = defineStore('servers', () => {
   const connection = useConnectionStore();
@@ -30,6 +29,18 @@ export const useServersStore = defineStore('servers', () => {
   const loaded = ref(false);
   const addMode = ref<AddMode | null>(null);
   const newAlias = ref('');
+  const refusalListeners = new Set<RefusalListener>();
+
+  /** Registers the view that tells the user why an edit was refused; returns its removal. */
+  function onRefused(listener: RefusalListener): () => void {
+    refusalListeners.add(listener);
+    return () => refusalListeners.delete(listener);
+  }
+
+  function refuse(key: MessageKey) {
+    if (refusalListeners.size === 0) console.warn(`[servers] refused (${key}) with no view to tell`);
+    for (const listener of [...refusalListeners]) listener(key);
+  }
 
   const currentAlias = computed(() => aliasOfHost(list.value, connection.host));
   const hostIsUnsaved = computed(() => connection.host.trim() !== '' && currentAlias.value === null);
@@ -49,7 +60,7 @@ export const useServersStore = defineStore('servers', () => {
       await getPlatformContext().servers.save(entries);
     } catch (error) {
       console.warn('[servers] saved servers could not be stored', error);
-      alertMessage('servers.errors.saveFailed');
+      refuse('servers.errors.saveFailed');
       return false;
     }
     list.value = entries;
@@ -74,20 +85,20 @@ export const useServersStore = defineStore('servers', () => {
     const mode = addMode.value;
     if (!mode) return;
     const alias = newAlias.value.trim();
-    if (!alias) return alertMessage('servers.errors.aliasRequired');
+    if (!alias) return refuse('servers.errors.aliasRequired');
     const entries = list.value;
     let entry: ServerEntry;
     if (mode.type === 'host') {
       const host = connection.host.trim();
-      if (!host) return alertMessage('servers.errors.hostRequired');
-      if (entries.some((e) => !e.is_group && e.name === alias)) return alertMessage('servers.errors.aliasUsed');
+      if (!host) return refuse('servers.errors.hostRequired');
+      if (entries.some((e) => !e.is_group && e.name === alias)) return refuse('servers.errors.aliasUsed');
       const normalized = normalizeHost(host);
       if (entries.some((e) => !e.is_group && normalizeHost(e.host ?? '') === normalized)) {
-        return alertMessage('servers.errors.hostUsed');
+        return refuse('servers.errors.hostUsed');
       }
       entry = { id: newEntryId(entries), name: alias, host: normalized, is_group: false };
     } else {
-      if (entries.some((e) => e.name === alias)) return alertMessage('servers.errors.aliasUsed');
+      if (entries.some((e) => e.name === alias)) return refuse('servers.errors.aliasUsed');
       entry = { id: newEntryId(entries), name: alias, is_group: true };
     }
     if (mode.parentGroupId !== null) entry.group_id = mode.parentGroupId;
@@ -98,11 +109,11 @@ export const useServersStore = defineStore('servers', () => {
   async function rename(entry: ServerEntry, newName: string): Promise<boolean> {
     const name = newName.trim();
     if (!name) {
-      alertMessage('servers.errors.aliasRequired');
+      refuse('servers.errors.aliasRequired');
       return false;
     }
     if (list.value.some((e) => e.id !== entry.id && e.name === name)) {
-      alertMessage('servers.errors.aliasUsed');
+      refuse('servers.errors.aliasUsed');
       return false;
     }
     return save(list.value.map((e) => (e.id === entry.id ? { ...e, name } : e)));
@@ -142,6 +153,7 @@ export const useServersStore = defineStore('servers', () => {
     list,
     loaded,
     addMode,
+    onRefused,
     newAlias,
     currentAlias,
     hostIsUnsaved,

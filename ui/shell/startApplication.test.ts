@@ -1,3 +1,4 @@
+import { flushPromises } from '@vue/test-utils';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { App } from 'vue';
 import { createMemoryHistory } from 'vue-router';
@@ -88,5 +89,15 @@ describe('startApplication', () => {
     vi.advanceTimersByTime(5000);
     expect(http.requests).toEqual([]);
     expect(updateCheck).not.toHaveBeenCalled();
+  });
+
+  it('reads the saved servers and then connects to the last host, shown under its alias', async () => {
+    const { http } = await start({
+      last_host: '"http://127.0.0.1:9200"',
+      serversPref: '[{"id":"1","name":"Local","host":"http://127.0.0.1:9200"}]',
+    });
+    await flushPromises();
+    expect(http.requests[0]).toMatchObject({ url: 'http://127.0.0.1:9200', method: 'GET' });
+    expect(document.querySelector('[data-testid="servers-toggle"]')?.getAttribute('title')).toBe('Local');
   });
 });

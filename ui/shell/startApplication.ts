@@ -1,5 +1,6 @@
 // The interface's start-up: platform first, then the app in the stored language, then the
-// background work that must not delay the first screen.
+// background work that must not delay the first screen (the saved servers and the last host,
+// the usage ping, the update check).
 import { createPinia } from 'pinia';
 import { createApp, type App as VueApp } from 'vue';
 import type { Router } from 'vue-router';
@@ -12,6 +13,7 @@ import type { PlatformContext } from '../platform/types';
 import { sendUsagePing } from '../platform/usagePing';
 import { websiteBaseUrl } from '../platform/website';
 import { wireConnectionFollowers } from './connectionWiring';
+import { restoreSession } from './restoreSession';
 import { tellStorageWriteFailures } from './storageFailureNotice';
 
 export const UPDATE_CHECK_DELAY_MS = 2000;
@@ -41,6 +43,7 @@ export async function startApplication(selector = '#app', options: StartOptions)
     console.warn('[startup] stored language could not be applied', error);
   }
   app.mount(selector);
+  restoreSession(pinia).catch((error: unknown) => console.warn('[startup] the last host could not be restored', error));
 
   const baseUrl = options.websiteBaseUrl ?? websiteBaseUrl();
   if (baseUrl) {
