@@ -2,6 +2,8 @@
 // servers tree, in the real app.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import type http from 'node:http';
+import { Key } from 'webdriverio';
 import {
   appPerSuite,
   barState,
@@ -10,6 +12,7 @@ import {
   hostValue,
   needClusters,
   openAuthPanel,
+  startHttpServer,
   reportedVersion,
   sleep,
   statusText,
@@ -273,7 +276,7 @@ describe('saved servers tree', () => {
 
 describe('nested groups with a mouse', () => {
   const app = appPerSuite({ window: [1200, 800] });
-  // Hosts that refuse at once: no connection attempt is still running when the next case starts.
+  // Hosts that refuse at once, so that each pick ends quickly.
   const tree = [
     { id: 'g', name: 'Prod', is_group: true, fixed: false },
     { id: 's', name: 'Sub', is_group: true, fixed: false, group_id: 'g' },
@@ -282,52 +285,167 @@ describe('nested groups with a mouse', () => {
     { id: 'h2', name: 'Mid', is_group: false, host: 'http://127.0.0.1:2', group_id: 's' },
     { id: 'h3', name: 'Bottom', is_group: false, host: 'http://127.0.0.1:3', group_id: 'd' },
   ];
+  const MENU = '#vaq-servers-menu';
 
-  /** Moves the real pointer to the middle of an element, in steps, as a hand does. */
+  async function startWith(browser: Browser, list: object[]) {
+    await browser.execute(`localStorage.setItem('serversPref', arguments[0]);`, JSON.stringify(list));
+    await app().restart();
+    assert.equal(await browser.execute(`return matchMedia('(hover: hover) and (pointer: fine)').matches;`), true, 'a hovering pointer');
+  }
+
+  /** Moves the real pointer to the middle of an element, as a hand does. */
   async function pointTo(browser: Browser, selector: string) {
     const target = await browser.$(selector);
     await target.waitForDisplayed({ timeout: 5000 });
     await browser.action('pointer', { parameters: { pointerType: 'mouse' } }).move({ origin: target, duration: 150 }).perform();
   }
 
-  /** Opens the menu, moves the pointer through the given places in turn, rests, and clicks. */
-  async function pickThrough(browser: Browser, places: string[]) {
+  async function openMenu(browser: Browser) {
     await browser.$('.app-layout__main').click();
     await browser.$('[data-testid="servers-toggle"]').click();
-    await browser.$('#vaq-servers-menu').waitForExist({ timeout: 5000 });
-    for (const place of places) await pointTo(browser, place);
-    // Resting on the host longer than any close delay: the flyouts around it must stay.
-    await sleep(600);
-    await browser.$(places[places.length - 1]).click();
+    await browser.$(MENU).waitForExist({ timeout: 5000 });
   }
 
   const row = (group: string, inFlyoutOf?: string) =>
     `${inFlyoutOf ? `[data-testid="group-flyout-${inFlyoutOf}"] ` : ''}[data-testid="server-group-${group}"]`;
   const hostIn = (flyoutOf: string, id: string) => `[data-testid="group-flyout-${flyoutOf}"] [data-testid="server-host-${id}"]`;
 
-  // Known open fault: in about half of the full runs a flyout closed under the resting pointer (at
-  // the second or the third level). The case runs and reports on every run, without failing it,
-  // until the cause is found; it is not retried.
-  test(
-    'hosts next to and below subgroups, three levels deep, are reached and picked with the pointer',
-    { todo: 'a flyout still closes under a resting pointer now and then; cause not found yet' },
-    async () => {
-      const { browser } = app();
-      await browser.execute(`localStorage.setItem('serversPref', arguments[0]);`, JSON.stringify(tree));
-      await app().restart();
-      assert.equal(await browser.execute(`return matchMedia('(hover: hover) and (pointer: fine)').matches;`), true, 'a hovering pointer');
-      const host = () => browser.execute(`return document.querySelector('[data-testid="host-input"]').value;`);
-      const cases: Array<[string, string[], string]> = [
-        ['over Sub to the host below it', [row('g'), row('s', 'g'), hostIn('g', 'h1')], 'http://127.0.0.1:1'],
-        ['into Sub, over Deep, to the host below it', [row('g'), row('s', 'g'), row('d', 's'), hostIn('s', 'h2')], 'http://127.0.0.1:2'],
-        ['three levels down', [row('g'), row('s', 'g'), row('d', 's'), hostIn('d', 'h3')], 'http://127.0.0.1:3'],
-      ];
-      for (const [name, places, expected] of cases) {
-        await pickThrough(browser, places);
-        await waitFor(`${name}: host picked`, async () => (await host()) === expected, 5000);
+  /** Records, in the page, the pointer's moves, entering and leaving the menu's parts, and panels shown and removed. */
+  async function recordMenuEvents(browser: Browser) {
+    await browser.execute(`
+      const events = (window.__menuEvents = []);
+      const t0 = performance.now();
+      const note = (...what) => events.push([Math.round(performance.now() - t0), ...what].join(' '));
+      const name = (el) => el.dataset?.testid || el.id || el.className;
+      const parts = '.server-group__row, .server-group__flyout, #vaq-servers-menu, .server-host__link';
+      for (const type of ['mouseenter', 'mouseleave']) {
+        document.addEventListener(type, (e) => { if (e.target.matches?.(parts)) note(type, name(e.target)); }, true);
       }
-    },
-  );
+      document.addEventListener('mousemove', (e) => note('move', e.clientX, e.clientY), true);
+      new MutationObserver((records) => {
+        for (const r of records) {
+          for (const n of r.addedNodes) if (n.matches?.('.server-group__flyout, #vaq-servers-menu')) note('shown', name(n), n.style.left, n.style.top);
+          for (const n of r.removedNodes) if (n.matches?.('.server-group__flyout, #vaq-servers-menu')) note('removed', name(n));
+        }
+      }).observe(document.body, { childList: true });`);
+  }
+  const menuEvents = async (browser: Browser) => ((await browser.execute('return window.__menuEvents ?? [];')) as string[]).join('\n');
+
+  test('hosts next to and below subgroups, three levels deep, are reached and picked with the pointer', async () => {
+    const { browser } = app();
+    await startWith(browser, tree);
+    const cases: Array<[string, string[], string]> = [
+      ['over Sub to the host below it', [row('g'), row('s', 'g'), hostIn('g', 'h1')], 'http://127.0.0.1:1'],
+      ['into Sub, over Deep, to the host below it', [row('g'), row('s', 'g'), row('d', 's'), hostIn('s', 'h2')], 'http://127.0.0.1:2'],
+      ['three levels down', [row('g'), row('s', 'g'), row('d', 's'), hostIn('d', 'h3')], 'http://127.0.0.1:3'],
+    ];
+    await recordMenuEvents(browser);
+    for (const [name, places, expected] of cases) {
+      try {
+        await openMenu(browser);
+        for (const place of places) await pointTo(browser, place);
+        // Resting on the host longer than any close delay: the flyouts around it must stay.
+        await sleep(600);
+        await browser.$(places[places.length - 1]).click();
+        // The menu closes once the connect attempt has ended.
+        await browser.$(MENU).waitForExist({ reverse: true, timeout: 10000 });
+        assert.equal(await hostValue(browser), expected);
+      } catch (e) {
+        throw new Error(`${name}: ${(e as Error).message}\n--- menu events ---\n${await menuEvents(browser)}`);
+      }
+    }
+  });
+
+  test('a menu opened again while a picked host still connects stays open when that attempt ends', async () => {
+    const held: http.ServerResponse[] = [];
+    const slow = await startHttpServer((_req, res) => {
+      held.push(res);
+    });
+    try {
+      const { browser } = app();
+      await startWith(browser, [...tree, { id: 'slow', name: 'Slow', is_group: false, host: slow.url }]);
+      await openMenu(browser);
+      await browser.$('[data-testid="server-host-slow"]').click();
+      await waitFor('the probe to arrive', () => held.length > 0, 10000);
+      await openMenu(browser);
+      await pointTo(browser, row('g'));
+      await browser.$(hostIn('g', 'h1')).waitForDisplayed({ timeout: 5000 });
+      for (const res of held.splice(0)) res.writeHead(503).end();
+      await waitFor('the attempt to end', async () => !(await barState(browser)).busy, 10000);
+      await sleep(300);
+      assert.ok(await browser.$(MENU).isExisting(), 'the reopened menu is still open');
+      await pointTo(browser, hostIn('g', 'h1'));
+      await browser.$(hostIn('g', 'h1')).click();
+      await browser.$(MENU).waitForExist({ reverse: true, timeout: 10000 });
+      assert.equal(await hostValue(browser), 'http://127.0.0.1:1');
+    } finally {
+      for (const res of held) res.destroy();
+      await slow.close();
+    }
+  });
+});
+
+describe('servers menu by keyboard', () => {
+  const app = appPerSuite({ window: [1200, 800] });
+
+  /** What has the focus: a test id, or the text of a menu item. */
+  const focused = (browser: Browser) =>
+    browser.execute(`
+      const el = document.activeElement;
+      if (el?.dataset?.testid === 'servers-toggle' || el?.dataset?.testid === 'host-input') return el.dataset.testid;
+      return ((el?.querySelector('.server-host__name') ?? el)?.textContent ?? '').trim();`) as Promise<string>;
+  const flyoutsOpen = (browser: Browser) =>
+    browser.execute(`return [...document.querySelectorAll('[data-testid^="group-flyout-"]')].map((f) => f.dataset.testid.slice('group-flyout-'.length));`) as Promise<string[]>;
+
+  async function press(browser: Browser, key: string, expected: string, flyouts?: string[]) {
+    await browser.keys(key);
+    await waitFor(`focus on ${expected}`, async () => (await focused(browser)) === expected, 5000).catch(async (e) => {
+      throw new Error(`${(e as Error).message}; focus is on ${JSON.stringify(await focused(browser))}`);
+    });
+    if (flyouts) assert.deepEqual(await flyoutsOpen(browser), flyouts);
+  }
+
+  test('a host three levels deep is reached, picked and connected with keys alone; Escape brings the focus back', { skip: needClusters('ZT_OS_URL') }, async () => {
+    const { browser } = app();
+    const url = new URL(env.ZT_OS_URL!).origin;
+    const tree = [
+      { id: 'g', name: 'Prod', is_group: true, fixed: false },
+      { id: 's', name: 'Sub', is_group: true, fixed: false, group_id: 'g' },
+      { id: 'h1', name: 'EU', is_group: false, host: 'http://127.0.0.1:1', group_id: 'g' },
+      { id: 'd', name: 'Deep', is_group: true, fixed: false, group_id: 's' },
+      { id: 'h3', name: 'Search', is_group: false, host: url, group_id: 'd' },
+    ];
+    await browser.execute(`localStorage.setItem('serversPref', arguments[0]);`, JSON.stringify(tree));
+    await app().restart();
+    await browser.execute(`document.querySelector('[data-testid="host-input"]').focus();`);
+    assert.equal(await focused(browser), 'host-input');
+
+    await press(browser, Key.Tab, 'servers-toggle');
+    await press(browser, Key.Enter, 'Prod', []);
+    await press(browser, Key.ArrowDown, '+ Group');
+    await press(browser, Key.ArrowDown, 'Prod');
+    await press(browser, Key.ArrowRight, 'Sub', ['g']);
+    await press(browser, Key.ArrowDown, 'EU');
+    await press(browser, Key.ArrowUp, 'Sub');
+    await press(browser, Key.ArrowRight, 'Deep', ['g', 's']);
+    await press(browser, Key.Enter, 'Search', ['g', 's', 'd']);
+    await press(browser, Key.Enter, 'servers-toggle');
+    await waitForStatus(browser, /^Version: OpenSearch /);
+    assert.equal(await hostValue(browser), url);
+    assert.equal(await browser.$('#vaq-servers-menu').isExisting(), false);
+    assert.equal(await browser.$('[data-testid="servers-toggle"]').getAttribute('aria-label'), 'Deep / Search');
+
+    await press(browser, Key.ArrowDown, 'Prod');
+    await press(browser, Key.ArrowRight, 'Sub', ['g']);
+    await press(browser, Key.Escape, 'Prod', []);
+    await press(browser, Key.Escape, 'servers-toggle');
+    assert.equal(await browser.$('#vaq-servers-menu').isExisting(), false);
+    // Tab leaves an open menu for what follows the button.
+    await press(browser, Key.Enter, 'Prod');
+    await browser.keys(Key.Tab);
+    await waitFor('the menu to close', async () => !(await browser.$('#vaq-servers-menu').isExisting()), 5000);
+    assert.notEqual(await focused(browser), 'servers-toggle');
+  });
 });
 
 describe('without a credential store', () => {

@@ -1,6 +1,6 @@
 import { DOMWrapper, enableAutoUnmount, flushPromises } from '@vue/test-utils';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { createMemoryHttp, createMemoryPlatformContext, createMemoryStorage, jsonResponse } from '../platform/memoryPlatform';
+import { createMemoryHttp, createMemoryPlatformContext, createMemoryStorage, jsonResponse, type HttpHandler } from '../platform/memoryPlatform';
 import { mountWithApp } from '../test/mountWithApp';
 import ServerDropdown from './ServerDropdown.vue';
 import type { ServerEntry } from './serverEntry';
@@ -27,10 +27,10 @@ function stubPointer(hover: boolean) {
   );
 }
 
-async function mountMenu(options: { host?: string; hover?: boolean; list?: ServerEntry[] } = {}) {
+async function mountMenu(options: { host?: string; hover?: boolean; list?: ServerEntry[]; reply?: HttpHandler } = {}) {
   stubPointer(options.hover ?? true);
   const storage = createMemoryStorage({ serversPref: options.list ?? tree });
-  const http = createMemoryHttp(() => jsonResponse(200, { version: { number: '2.19.6' } }));
+  const http = createMemoryHttp(options.reply ?? (() => jsonResponse(200, { version: { number: '2.19.6' } })));
   const { wrapper } = mountWithApp(ServerDropdown, {
     platform: createMemoryPlatformContext({ storage, http }),
     props: { attached: true },
@@ -211,6 +211,192 @@ describe('ServerDropdown', () => {
     expect(http.requests.filter((r) => !r.url.endsWith('/_alias')).map((r) => r.url)).toEqual(['http://127.0.0.1:9200']);
     expect(connection.status).toBe('connected');
     expect(menu().exists()).toBe(false);
+  });
+
+  it('a slow connect closes only the opening it was picked from, not the menu opened again meanwhile', async () => {
+    let answer: () => void = () => {};
+    const reply = () => new Promise<ReturnType<typeof jsonResponse>>((resolve) => {
+      answer = () => resolve(jsonResponse(200, { version: { number: '2.19.6' } }));
+    });
+    const { open, body, connection, menu } = await mountMenu({ reply });
+    await open();
+    await body.get('[data-testid="server-host-h3"]').trigger('click');
+    await flushPromises();
+    expect([connection.status, menu().exists()]).toEqual(['connecting', true]);
+    document.body.dispatchEvent(new Event('pointerdown', { bubbles: true }));
+    await flushPromises();
+    await open();
+    answer();
+    await flushPromises();
+    expect([connection.status, menu().exists()]).toEqual(['connected', true]);
+  });
+
+  describe('keyboard', () => {
+    const nested: ServerEntry[] = [
+      { id: 'g', name: 'Prod', is_group: true, fixed: false },
+      { id: 's', name: 'Sub', is_group: true, fixed: false, group_id: 'g' },
+      { id: 'h1', name: 'EU', is_group: false, host: 'http://eu:9200', group_id: 'g' },
+      { id: 'd', name: 'Deep', is_group: true, fixed: false, group_id: 's' },
+      { id: 'h2', name: 'Mid', is_group: false, host: 'http://mid:9200', group_id: 's' },
+      { id: 'h3', name: 'Bottom', is_group: false, host: 'http://bottom:9200', group_id: 'd' },
+      { id: 'top', name: 'Local', is_group: false, host: 'http://127.0.0.1:9200' },
+    ];
+
+    function press(key: string, options: KeyboardEventInit = {}) {
+      const target = document.activeElement ?? document.body;
+      const event = new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, ...options });
+      target.dispatchEvent(event);
+      return flushPromises();
+    }
+    const focused = () => {
+      const el = document.activeElement as HTMLElement | null;
+      if (el?.getAttribute('data-testid') === 'servers-toggle') return 'toggle';
+      return ((el?.querySelector('.server-host__name') ?? el)?.textContent ?? '').replace(/\s+/g, ' ').trim();
+    };
+    const flyouts = (body: DOMWrapper<Element>) => ['g', 's', 'd'].filter((id) => body.find(`[data-testid="group-flyout-${id}"]`).exists());
+
+    it('opening puts the focus on the first entry; arrows, Home and End move through the list and wrap, one tab stop at a time', async () => {
+      const { open, menu } = await mountMenu({ list: nested });
+      await open();
+      const steps: Array<[string, string]> = [
+        ['ArrowDown', 'Local'],
+        ['ArrowDown', '+ Group'],
+        ['ArrowDown', 'Prod'],
+        ['ArrowUp', '+ Group'],
+        ['ArrowUp', 'Local'],
+        ['Home', '+ Group'],
+        ['End', 'Local'],
+      ];
+      expect(focused()).toBe('Prod');
+      for (const [key, expected] of steps) {
+        await press(key);
+        expect(focused(), key).toBe(expected);
+      }
+      const stops = menu().findAll('[role="menuitem"]').filter((item) => (item.element as HTMLElement).tabIndex === 0);
+      expect(stops.map((item) => item.attributes('data-menu-entry-id'))).toEqual(['top']);
+    });
+
+    it('the button opens the menu on Down with the first entry and on Up with the last item', async () => {
+      const { wrapper, menu } = await mountMenu({ list: nested });
+      const toggle = wrapper.get<HTMLButtonElement>('[data-testid="servers-toggle"]');
+      toggle.element.focus();
+      await press('ArrowUp');
+      expect([menu().exists(), toggle.attributes('aria-expanded'), focused()]).toEqual([true, 'true', 'Local']);
+      await press('Escape');
+      await press('ArrowDown');
+      expect(focused()).toBe('Prod');
+    });
+
+    it('Right, Enter and Space open a group in its flyout; Left and Escape close only the innermost and return to its group', async () => {
+      const { open, body, menu } = await mountMenu({ hover: true, list: nested });
+      await open();
+      const prod = () => body.get('[data-testid="server-group-g"] [role="menuitem"]');
+      expect(prod().attributes('aria-expanded')).toBe('false');
+      const steps: Array<[string, string, string[]]> = [
+        ['ArrowRight', 'Sub', ['g']],
+        ['Enter', 'Deep', ['g', 's']],
+        [' ', 'Bottom', ['g', 's', 'd']],
+        ['ArrowLeft', 'Deep', ['g', 's']],
+        ['ArrowDown', 'Mid', ['g', 's']],
+        ['Escape', 'Sub', ['g']],
+        ['ArrowLeft', 'Prod', []],
+        ['ArrowLeft', 'Prod', []],
+      ];
+      for (const [key, expected, open] of steps) {
+        await press(key);
+        expect([focused(), flyouts(body)], JSON.stringify(key)).toEqual([expected, open]);
+        expect(menu().exists()).toBe(true);
+      }
+      await press('ArrowRight');
+      expect(prod().attributes('aria-expanded')).toBe('true');
+      await press('ArrowLeft');
+      await press('Escape');
+      expect([menu().exists(), focused()]).toEqual([false, 'toggle']);
+    });
+
+    it('a flyout that the pointer closes while the keyboard is in it leaves the focus on its group', async () => {
+      const { open, body } = await mountMenu({ hover: true, list: nested });
+      await open();
+      await press('ArrowRight');
+      expect(focused()).toBe('Sub');
+      vi.useFakeTimers();
+      await body.get('[data-testid="group-flyout-g"]').trigger('mouseenter');
+      await body.get('[data-testid="group-flyout-g"]').trigger('mouseleave');
+      await vi.advanceTimersByTimeAsync(130);
+      expect([flyouts(body), focused()]).toEqual([[], 'Prod']);
+    });
+
+    it('touch screens: nested groups open inline inside each other, by tap and by key, and fold back one level at a time', async () => {
+      const { open, body } = await mountMenu({ hover: false, list: nested });
+      await open();
+      const inline = () => body.findAll('.server-group__inline').map((el) => el.attributes('data-menu-group-id'));
+      const steps: Array<[string, string, string[]]> = [
+        ['ArrowRight', 'Sub', ['g']],
+        ['ArrowRight', 'Deep', ['g', 's']],
+        ['Enter', 'Bottom', ['g', 's', 'd']],
+        ['ArrowLeft', 'Deep', ['g', 's']],
+        ['ArrowDown', 'Mid', ['g', 's']],
+        ['Escape', 'Sub', ['g']],
+        ['ArrowLeft', 'Prod', []],
+      ];
+      for (const [key, expected, shown] of steps) {
+        await press(key);
+        expect([focused(), inline()], JSON.stringify(key)).toEqual([expected, shown]);
+      }
+      const tap = (id: string) => body.get(`[data-testid="server-group-${id}"]`).trigger('click');
+      await tap('g');
+      await tap('s');
+      expect(inline()).toEqual(['g', 's']);
+      await tap('s');
+      expect(inline()).toEqual(['g']);
+      await tap('s');
+      await tap('g');
+      expect(inline()).toEqual([]);
+    });
+
+    it.each(['Enter', ' '])('%j on a host picks it, closes the menu and gives the focus back to the button', async (key) => {
+      const { open, connection, menu } = await mountMenu({ list: nested });
+      await open();
+      await press('End');
+      await press(key);
+      expect([connection.host, connection.status, menu().exists(), focused()]).toEqual(['http://127.0.0.1:9200', 'connected', false, 'toggle']);
+    });
+
+    it('F2 renames the entry in place and the focus comes back to it; Delete asks and removes it', async () => {
+      const { open, body, storage } = await mountMenu({ list: nested });
+      await open();
+      await press('End');
+      await press('F2');
+      await new Promise((resolve) => setTimeout(resolve, 50));
+      const input = body.get<HTMLInputElement>('[data-testid="rename-input"]');
+      expect(document.activeElement).toBe(input.element);
+      await input.setValue('Laptop');
+      await press('Enter');
+      expect([focused(), ((await storage.get('serversPref')) as ServerEntry[]).at(-1)!.name]).toEqual(['Laptop', 'Laptop']);
+
+      await press('Delete');
+      await flushPromises();
+      expect(((await storage.get('serversPref')) as ServerEntry[]).map((e) => e.id)).not.toContain('top');
+      expect(focused()).toBe('Prod');
+    });
+
+    it('Tab leaves the menu from an entry, but moves between the fields of the add form first', async () => {
+      const { open, menu, body } = await mountMenu({ list: nested });
+      await open();
+      await press('Home');
+      await press('Enter');
+      const input = body.get<HTMLInputElement>('[data-testid="add-alias-input"]');
+      expect(document.activeElement).toBe(input.element);
+      await press('Tab');
+      expect(menu().exists()).toBe(true);
+      (body.get('.add-inline-form [aria-label="Cancel"]').element as HTMLElement).focus();
+      await press('Tab');
+      expect([menu().exists(), focused()]).toEqual([false, 'toggle']);
+
+      await open();
+      await press('Tab');
+      expect([menu().exists(), focused()]).toEqual([false, 'toggle']);
+    });
   });
 
   describe('drag and drop', () => {
