@@ -1,6 +1,5 @@
-import './styles/main.css';
-import './styles/shell.css';
-import './styles/updater.css';
+import './styles/tokens.css';
+import './styles/base.css';
 import { createNativeHostBridge } from './platform/nativeBridge';
 import { createNativePlatformContext } from './platform/nativePlatform';
 import { shellDialogs } from './shell/platformDialogs';
