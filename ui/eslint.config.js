@@ -47,6 +47,21 @@ export default defineConfigWithVueTs(
       '@typescript-eslint/no-unused-vars': ['error', { argsIgnorePattern: '^_', varsIgnorePattern: '^_' }],
     },
   },
+  // vue-i18n's own lookups accept any text as a key; useMessages().t and translate() accept only
+  // keys of the English catalog, so a misspelt key fails the type check.
+  {
+    ignores: ['i18n/useMessages.ts'],
+    rules: {
+      'no-restricted-imports': [
+        'error',
+        { paths: [{ name: 'vue-i18n', importNames: ['useI18n'], message: 'use useMessages() from i18n/useMessages' }] },
+      ],
+      'vue/no-restricted-syntax': [
+        'error',
+        { selector: 'Identifier[name=/^\\$(t|rt|te|tm)$/]', message: 'use t from useMessages() in templates' },
+      ],
+    },
+  },
   ...layers.map(([from, to, why]) => ({
     files: from.flatMap((f) => [`${f}/**/*.ts`, `${f}/**/*.vue`]),
     ignores: ['**/*.test.ts'],

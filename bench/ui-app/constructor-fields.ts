@@ -132,8 +132,8 @@ async function main() {
         input.value = arguments[0];
         input.dispatchEvent(new Event('input', { bubbles: true }));`, peer.url);
       await browser.$('[data-testid="connect-button"]').click();
-      await browser.$('.index-picker__pick[data-name="logs"]').waitForExist({ timeout: 20000 });
-      await browser.$('.index-picker__pick[data-name="logs"]').click();
+      await browser.$('.index-suggestions__pick[data-name="logs"]').waitForExist({ timeout: 20000 });
+      await browser.$('.index-suggestions__pick[data-name="logs"]').click();
       await browser.$('.query-filters__add').waitForExist({ timeout: 10000 });
       await browser.$('#filters-container[data-mapping-for="logs"]').waitForExist({ timeout: 30000 });
       await browser.$('.query-filters__add').click();

@@ -148,8 +148,8 @@ async function main() {
         input.dispatchEvent(new Event('input', { bubbles: true }));
         input.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));`, peer.url);
       await browser.$('[data-testid="connect-button"]').click();
-      await browser.$('.index-picker__pick[data-name="bench"]').waitForExist({ timeout: 20000 });
-      await browser.$('.index-picker__pick[data-name="bench"]').click();
+      await browser.$('.index-suggestions__pick[data-name="bench"]').waitForExist({ timeout: 20000 });
+      await browser.$('.index-suggestions__pick[data-name="bench"]').click();
       await browser.$('#btn-search').waitForExist({ timeout: 10000 });
       await injectUiModule(browser, '../bench/ui-app/constructorSearchProbe.ts', '__ztProbe');
       const inPage = <T>(body: string, ...values: unknown[]) => runInPage<T>(browser, PAGE_HELPERS, body, values, 120000, 100);

@@ -43,8 +43,8 @@ describe('constructor flow', { skip: needClusters('ZT_OS_URL') }, () => {
     const input = browser.$('#index-input');
     await input.click();
     await input.setValue('cat');
-    assert.deepEqual(await browser.$$('.index-picker__pick').map((a) => a.getText()), ['catalog']);
-    await browser.$('.index-picker__pick[data-name="catalog"]').click();
+    assert.deepEqual(await browser.$$('.index-suggestions__pick').map((a) => a.getText()), ['catalog']);
+    await browser.$('.index-suggestions__pick[data-name="catalog"]').click();
     assert.equal(await input.getValue(), 'catalog');
     assert.equal(await browser.$('[data-testid="index-list"]').isExisting(), false);
     assert.equal(await browser.execute('return document.activeElement?.id'), 'index-input');

@@ -84,7 +84,7 @@ function clusterSuite(cluster: MatrixCluster) {
     test('connects and shows the catalog', async () => {
       const { browser } = app();
       await connect(browser, cluster.url);
-      await browser.$('.index-picker__pick[data-name="products"]').waitForExist({ timeout: 15000 });
+      await browser.$('.index-suggestions__pick[data-name="products"]').waitForExist({ timeout: 15000 });
     });
 
     for (const c of CASES) {

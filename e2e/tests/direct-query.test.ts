@@ -65,7 +65,7 @@ for (const cluster of CLUSTERS) {
       await value.click();
       await browser.$('[data-testid="direct-index-suggestions"]').waitForExist({ timeout: 10000 });
       await browser.$('[data-testid="direct-index-suggestions"] [data-mode="indexList"]').click();
-      const link = browser.$('//a[contains(@class,"direct-view__suggestion") and text()="products"]');
+      const link = browser.$('[data-testid="direct-index-suggestions"] .index-suggestions__pick[data-name="products"]');
       await link.waitForExist({ timeout: 5000 });
       await link.click();
       assert.equal(await value.getValue(), 'products');

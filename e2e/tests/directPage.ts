@@ -44,22 +44,15 @@ export async function applyTemplate(browser: Browser, id: number): Promise<void>
   await browser.$(`[data-template-id="${id}"]`).click();
 }
 
-/** Types a value into the value field of the variable row with this name. */
+/** Types a value into the value field of the variable row with this name, key by key, as a user does. */
 export async function setVariable(browser: Browser, name: string, value: string): Promise<void> {
   for (const row of await browser.$$('[data-testid="direct-variable"]')) {
     if ((await row.$('.direct-view__var-name').getValue()).trim() === name) {
       const input = row.$('.direct-view__var-value input');
       await input.click();
-      // Given as one paste: typed key by key, the beginning of a long value was lost now and then
-      // (the cause is not found yet).
-      await browser.execute(
-        `const input = arguments[0];
-         input.select();
-         input.value = arguments[1];
-         input.dispatchEvent(new Event('input', { bubbles: true }));`,
-        await input,
-        value,
-      );
+      await browser.execute('arguments[0].select();', await input);
+      await browser.keys('Backspace');
+      if (value) await input.addValue(value);
       await waitFor(`variable ${name} to read ${JSON.stringify(value)}`, async () => (await input.getValue()) === value, 5000).catch(async (e) => {
         throw new Error(`${(e as Error).message}; it reads ${JSON.stringify(await input.getValue())}`);
       });

@@ -1,5 +1,6 @@
 // Node information and health, read from "_nodes" and "_cluster/health".
 import { isPlainObject, type JsonObject } from './jsonShape';
+import type { MessageKey } from '../i18n/messageKeys';
 
 export interface NodesInfo {
   clusterName: string | null;
@@ -64,12 +65,12 @@ export function parseClusterHealth(answer: unknown): ClusterHealth {
   };
 }
 
-const HEALTH_KEYS: Record<string, string> = {
+const HEALTH_KEYS: Record<string, MessageKey> = {
   green: 'cluster.healthGreen',
   yellow: 'cluster.healthYellow',
   red: 'cluster.healthRed',
 };
 
-export function healthMessageKey(status: string): string {
+export function healthMessageKey(status: string): MessageKey {
   return Object.hasOwn(HEALTH_KEYS, status) ? HEALTH_KEYS[status] : 'cluster.healthUnknown';
 }

@@ -31,6 +31,7 @@ import {
   type StatParam,
 } from './paramTemplates';
 import { createRepeatingTimer } from './repeatingTimer';
+import type { MessageKey } from '../i18n/messageKeys';
 
 /** The stored polling interval: the default when nothing is stored, else clamped to the allowed range. */
 function readStoredInterval(stored: unknown): number {
@@ -46,7 +47,7 @@ export const useClusterStore = defineStore('cluster', () => {
   const connection = useConnectionStore();
 
   const loading = ref(false);
-  const errorKey = ref<string | null>(null);
+  const errorKey = ref<MessageKey | null>(null);
   const errorDetail = ref<string | null>(null);
   // Layouts and statistics answers can be large: they are replaced whole, never changed in place.
   const nodes = shallowRef<ClusterNode[]>([]);

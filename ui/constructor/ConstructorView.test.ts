@@ -61,7 +61,7 @@ const rowInputs = (w: VueWrapper, selector: string) => w.findAll<HTMLInputElemen
 
 async function chooseIndex(w: VueWrapper, name: string) {
   await indexInput(w).trigger('focus');
-  await w.get(`.index-picker__pick[data-name="${name}"]`).trigger('mousedown');
+  await w.get(`.index-suggestions__pick[data-name="${name}"]`).trigger('mousedown');
   await flushPromises();
 }
 
@@ -88,10 +88,10 @@ describe('ConstructorView index picker', () => {
     await indexInput(wrapper).trigger('focus');
     await indexInput(wrapper).setValue('cat');
     // The alias is kept for its name without its index, whose name does not match.
-    expect(wrapper.findAll('.index-picker__pick').map((a) => a.text())).toEqual(['catalog']);
+    expect(wrapper.findAll('.index-suggestions__pick').map((a) => a.text())).toEqual(['catalog']);
     await wrapper.get('[data-mode="indexList"]').trigger('click');
-    expect(wrapper.findAll('.index-picker__pick').map((a) => a.text())).toEqual(['products', 'catalog']);
-    const press = await wrapper.get('.index-picker__pick[data-name="catalog"]').trigger('mousedown');
+    expect(wrapper.findAll('.index-suggestions__pick').map((a) => a.text())).toEqual(['products', 'catalog']);
+    const press = await wrapper.get('.index-suggestions__pick[data-name="catalog"]').trigger('mousedown');
     expect(press).toBeUndefined();
     await flushPromises();
     expect(store.query.index).toBe('catalog');

@@ -16,6 +16,9 @@ export interface IndexCatalog {
   aliases: AliasGroup[];
 }
 
+/** How an index pick list shows the catalog: grouped by alias, or one row per index. */
+export type IndexesShowMode = 'groupByAlias' | 'indexList';
+
 /** Name of the group that collects the indexes without alias; always the last group. */
 export const NO_ALIAS_GROUP = 'no alias';
 

@@ -1,8 +1,9 @@
 // What the line above the index input says, from the connection and catalog state.
+import type { MessageKey } from '../i18n/messageKeys';
 
 export interface IndexPickerState {
   host: string;
-  indexesErrorKey: string | null;
+  indexesErrorKey: MessageKey | null;
   indexesErrorDetail: string | null;
   indexSelected: boolean;
   loadingIndexes: boolean;
@@ -12,7 +13,7 @@ export interface IndexPickerState {
 }
 
 /** A message key to translate, a text to show as it is, or nothing. */
-export type StatusLine = { key: string } | { text: string } | null;
+export type StatusLine = { key: MessageKey } | { text: string } | null;
 
 export function indexPickerStatus(s: IndexPickerState): StatusLine {
   if (!s.host.trim()) return { key: 'constructor.setHostHint' };

@@ -6,6 +6,7 @@ import { joinHostPath, normalizeHost } from '../servers/hostText';
 import type { HttpResponse } from '../platform/types';
 import { parseAliasCatalog, type AliasGroup, type IndexCatalog, type IndexEntry } from './indexCatalog';
 import { parseMappings, type FieldRecord } from './fieldMappings';
+import type { MessageKey } from '../i18n/messageKeys';
 
 /** The JSON value of an ok reply; an empty body is an empty object, a body that is not JSON fails. */
 function replyValue(response: HttpResponse): unknown {
@@ -25,7 +26,7 @@ export const useClusterDataStore = defineStore('cluster-data', () => {
   const loadedMappingFor = ref<string | null>(null);
   const loadingIndexes = ref(false);
   const loadingMapping = ref(false);
-  const indexesErrorKey = ref<string | null>(null);
+  const indexesErrorKey = ref<MessageKey | null>(null);
   const indexesErrorDetail = ref<string | null>(null);
   const catalogLoaded = ref(false);
 

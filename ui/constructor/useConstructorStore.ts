@@ -20,8 +20,8 @@ import {
   type FilterRow,
 } from './queryModel';
 import { useClusterDataStore } from './useClusterDataStore';
-
-export type IndexesShowMode = 'groupByAlias' | 'indexList';
+import type { MessageKey } from '../i18n/messageKeys';
+import type { IndexesShowMode } from './indexCatalog';
 
 /** Page count of a total at a page size; 0 when there is no total or the size gives no pages. */
 export function pageCount(total: number | null, size: number): number {
@@ -47,7 +47,7 @@ const defineConstructorStore = defineStore(STORE_ID, () => {
   const resultData = skipHydrate(shallowRef<unknown>(undefined));
   const resultsTotal = skipHydrate(ref<number | null>(null));
   const resultsTime = skipHydrate(ref<string | null>(null));
-  const resultErrorKey = skipHydrate(ref<string | null>(null));
+  const resultErrorKey = skipHydrate(ref<MessageKey | null>(null));
   const resultErrorDetail = skipHydrate(ref<string | null>(null));
   const collapsedResults = skipHydrate(ref<CollapsedMap>({}));
 

@@ -1,5 +1,6 @@
 // Built-in and user templates of the direct request, and the reading of stored user templates.
 import { emptyDirectRequest, readDirectRequest, type DirectRequest } from './directRequest';
+import type { MessageKey, TranslateKey } from '../i18n/messageKeys';
 
 export interface QueryTemplate {
   id: number;
@@ -35,13 +36,19 @@ export function builtinTemplates(): QueryTemplate[] {
 }
 
 /** Message keys of the built-in templates' display names, by id. */
-export const BUILTIN_TEMPLATE_LABEL_KEYS: Record<number, string> = {
+const BUILTIN_TEMPLATE_LABEL_KEYS: Readonly<Record<number, MessageKey>> = {
   0: 'direct.templateBuiltin.search',
   1: 'direct.templateBuiltin.createIndex',
   2: 'direct.templateBuiltin.deleteIndex',
   3: 'direct.templateBuiltin.addAlias',
   4: 'direct.templateBuiltin.deleteAlias',
 };
+
+/** A built-in template's display name in the current language; its stored name when it has no message. */
+export function builtinTemplateLabel(template: Pick<QueryTemplate, 'id' | 'name'>, t: TranslateKey): string {
+  const key = Object.hasOwn(BUILTIN_TEMPLATE_LABEL_KEYS, template.id) ? BUILTIN_TEMPLATE_LABEL_KEYS[template.id] : null;
+  return key ? t(key) : template.name;
+}
 
 /** A stored user template, or none when it has no usable name. */
 export function sanitizeUserTemplate(raw: unknown, now: () => number = Date.now): QueryTemplate | null {

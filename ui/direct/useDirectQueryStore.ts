@@ -23,9 +23,10 @@ import {
   type DirectRequest,
 } from './directRequest';
 import { builtinTemplates, readUserTemplates, type QueryTemplate } from './queryTemplates';
+import type { MessageKey } from '../i18n/messageKeys';
 
 export type EditorTab = 'editor' | 'viewer' | 'hide';
-export type IndexesShowMode = 'groupByAlias' | 'indexList';
+import type { IndexesShowMode } from '../constructor/indexCatalog';
 export type ConfirmDelete = () => Promise<boolean>;
 
 export const INDEX_BLUR_DELAY_MS = 150;
@@ -66,7 +67,7 @@ export const useDirectQueryStore = defineStore('direct-query', () => {
   const executing = ref(false);
   // Shallow: a reply of many megabytes is shown, never edited, so it needs no deep reactivity.
   const resultData = shallowRef<unknown>(null);
-  const resultErrorKey = ref<string | null>(null);
+  const resultErrorKey = ref<MessageKey | null>(null);
   const resultErrorDetail = ref<string | null>(null);
   const resultTime = ref<string | null>(null);
   /** Why the last write of the user templates failed; none after a successful one. */
@@ -228,7 +229,7 @@ export const useDirectQueryStore = defineStore('direct-query', () => {
     executing.value = false;
   }
 
-  function fail(key: string, detail: string | null = null) {
+  function fail(key: MessageKey, detail: string | null = null) {
     resultData.value = null;
     resultTime.value = null;
     resultErrorKey.value = key;
@@ -236,7 +237,7 @@ export const useDirectQueryStore = defineStore('direct-query', () => {
   }
 
   /** A run refused before sending is the newest outcome: a run still outstanding loses its say. */
-  function refuse(key: string) {
+  function refuse(key: MessageKey) {
     runNumber++;
     executing.value = false;
     fail(key);

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { defineComponent, h, nextTick } from 'vue';
-import { useI18n } from 'vue-i18n';
+import { useMessages } from './useMessages';
 import { flushPromises, type VueWrapper } from '@vue/test-utils';
 import { createMemoryPlatformContext, createMemoryStorage } from '../platform/memoryPlatform';
 import { mountWithApp } from '../test/mountWithApp';
@@ -11,7 +11,7 @@ import LocaleSwitcher from './LocaleSwitcher.vue';
 // placeholder, as it stands in the settings panel.
 const Host = defineComponent({
   setup() {
-    const { t } = useI18n();
+    const { t } = useMessages();
     return () =>
       h('div', [
         h('div', { class: 'panel', onClick: (event: MouseEvent) => event.stopPropagation() }, [

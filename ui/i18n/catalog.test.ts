@@ -3,7 +3,7 @@ import { i18n, type MessageTree } from './i18n';
 import { SUPPORTED_LOCALES, ensureLocaleMessages } from './locales';
 import type { MessageKey } from './messageKeys';
 import { translate } from './translate';
-import { FIXED_TEXTS, expectedCatalogKeys } from './catalogKeys.fixture';
+import { FIXED_TEXTS } from './fixedTexts.fixture';
 import en from './locales/en.json';
 
 const catalogFiles = import.meta.glob<{ default: MessageTree }>('./locales/*.json', { eager: true });
@@ -32,13 +32,6 @@ const otherLocales = SUPPORTED_LOCALES.filter((code) => code !== 'en');
 describe('message catalogs', () => {
   it('has one catalog file per supported language and no other', () => {
     expect(Object.keys(catalogs).sort()).toEqual([...SUPPORTED_LOCALES].sort());
-  });
-
-  it('English holds exactly the key list', () => {
-    const expected = expectedCatalogKeys();
-    const actual = [...english.keys()];
-    expect(actual.filter((key) => !expected.includes(key)), 'keys not in the list').toEqual([]);
-    expect(expected.filter((key) => !english.has(key)), 'keys missing from English').toEqual([]);
   });
 
   it.each(otherLocales)('%s has the same keys and placeholders as English, all non-empty texts', (code) => {

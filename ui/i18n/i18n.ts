@@ -46,7 +46,8 @@ const messages: Record<string, MessageTree> = { en: en as MessageTree };
 // part of the main bundle; the other languages are added when they are chosen.
 export const i18n = createI18n({
   legacy: false,
-  globalInjection: true,
+  // No $t in templates: it would accept any text as a key (components use useMessages).
+  globalInjection: false,
   locale: 'en',
   fallbackLocale: 'en',
   missingWarn: false,

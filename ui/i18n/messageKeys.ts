@@ -7,3 +7,9 @@ type KeysOf<T, Prefix extends string = ''> = {
 
 export type MessageKey = KeysOf<typeof en>;
 export type MessageSchema = typeof en;
+
+/** Values for a message's {placeholders}, by name. */
+export type MessageParams = Record<string, unknown>;
+
+/** A lookup that accepts only keys of the catalog. */
+export type TranslateKey = (key: MessageKey, params?: MessageParams) => string;

@@ -1,15 +1,16 @@
 // Pure rules of the server bar and the servers menu: status texts, placement, drop positions.
 import { productDisplayName } from './clusterConnection';
+import type { MessageKey } from '../i18n/messageKeys';
 
 export interface StatusState {
   status: 'idle' | 'connecting' | 'connected' | 'error';
   version: string | null;
   product: string | null;
-  errorKey: string | null;
+  errorKey: MessageKey | null;
   errorDetail: string | null;
 }
 
-export type Translate = (key: string, params?: Record<string, unknown>) => string;
+export type Translate = (key: MessageKey, params?: Record<string, unknown>) => string;
 
 /** The full and the short status text; both empty when nothing is to be shown. */
 export function statusTexts(state: StatusState, t: Translate): { full: string; short: string } {

@@ -99,17 +99,22 @@ describe('connect', () => {
     expect(http.requests).toHaveLength(1);
   });
 
-  it('shares one attempt between calls that arrive while it runs', async () => {
+  it('shares one attempt between calls for its host that arrive while it runs; another host follows it', async () => {
     const gate = gatedHandler();
     const { http, connection } = setup(gate.handler);
     const first = connection.connect('es:9200');
-    const second = connection.connect('other:9200', { force: true });
+    const second = connection.connect('http://es:9200/', { force: true });
+    const other = connection.connect('other:9200', { force: true });
     const ready = connection.whenReady();
     expect(connection.status).toBe('connecting');
     gate.release(jsonResponse(200, root('2.0.0')));
-    expect(await Promise.all([first, second, ready])).toEqual([true, true, undefined]);
-    expect(http.requests.map((r) => r.url)).toEqual(['http://es:9200']);
-    expect(connection.host).toBe('http://es:9200');
+    expect(await Promise.all([first, second])).toEqual([true, true]);
+    await vi.waitFor(() => expect(gate.pending()).toBe(1));
+    expect(connection.host).toBe('http://other:9200');
+    gate.release(jsonResponse(200, root('2.1.0')));
+    expect(await Promise.all([other, ready])).toEqual([true, undefined]);
+    expect(http.requests.map((r) => r.url)).toEqual(['http://es:9200', 'http://other:9200']);
+    expect(connection.$state).toMatchObject({ status: 'connected', host: 'http://other:9200', version: '2.1.0' });
   });
 
   it('skips the probe when already connected with the same credentials', async () => {
@@ -157,6 +162,28 @@ describe('connect', () => {
     gate.release(jsonResponse(503, ''));
     await failing;
     expect(connection.$state).toMatchObject({ status: 'error', version: null, product: null, errorDetail: 'HTTP 503' });
+  });
+
+  it('connects to a host asked for while the previous connect still loads its catalog, once that load ends', async () => {
+    const gate = gatedHandler();
+    const { connection, http, loadIndexes } = setup(gate.handler);
+    let catalogLoaded!: () => void;
+    loadIndexes.mockImplementationOnce(() => new Promise<void>((resolve) => (catalogLoaded = resolve)));
+    const first = connection.connect('a:9200');
+    gate.release(jsonResponse(200, root('1.0.0')));
+    await vi.waitFor(() => expect(loadIndexes).toHaveBeenCalledTimes(1));
+    expect(connection.status).toBe('connected');
+
+    const second = connection.connect('b:9200');
+    const sameAgain = connection.connect('a:9200');
+    catalogLoaded();
+    expect(await first).toBe(true);
+    expect(await sameAgain).toBe(true);
+    await vi.waitFor(() => expect(gate.pending()).toBe(1));
+    gate.release(jsonResponse(200, root('2.0.0')));
+    expect(await second).toBe(true);
+    expect(http.requests.map((r) => r.url)).toEqual(['http://a:9200', 'http://b:9200']);
+    expect(connection.$state).toMatchObject({ status: 'connected', host: 'http://b:9200', version: '2.0.0' });
   });
 
   it.each([

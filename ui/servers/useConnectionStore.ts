@@ -18,6 +18,7 @@ import {
   type ClusterProduct,
 } from './clusterConnection';
 import { getHostCredentials, removeHostCredentials, saveHostCredentials, type CredentialStores } from './hostCredentials';
+import type { MessageKey } from '../i18n/messageKeys';
 
 export type ConnectionStatus = 'idle' | 'connecting' | 'connected' | 'error';
 
@@ -54,13 +55,16 @@ export const useConnectionStore = defineStore('connection', () => {
   const product = ref<ClusterProduct | null>(null);
   const clusterName = ref<string | null>(null);
   const status = ref<ConnectionStatus>('idle');
-  const errorKey = ref<string | null>(null);
+  const errorKey = ref<MessageKey | null>(null);
   const errorDetail = ref<string | null>(null);
   /** The authentication settings as the panel edits them; replaced whole when the type changes. */
   const auth = ref<AuthSettings>({ ...NO_AUTH });
   /** Message key: why the last save or removal of credentials did not reach the credential store. */
-  const credentialsErrorKey = ref<string | null>(null);
-  let inFlight: Promise<boolean> | null = null;
+  const credentialsErrorKey = ref<MessageKey | null>(null);
+  /** The attempt running now (probe and followers), with the host and credentials it is for. */
+  let inFlight: { done: Promise<boolean>; target: string; signature: string } | null = null;
+  /** The newest connect that waits for the running attempt to settle before it starts its own. */
+  let waiting: Promise<boolean> | null = null;
   const connectedListeners: ConnectedListener[] = [];
   const failedListeners: ConnectFailedListener[] = [];
 
@@ -137,7 +141,7 @@ export const useConnectionStore = defineStore('connection', () => {
    * The one reset of the connection: nothing of the last cluster is kept, and the status says
    * why. Every path that ends a connection (a failure, no host, cleared credentials) goes here.
    */
-  function endConnection(next: 'idle' | 'error', key: string | null = null, detail: string | null = null) {
+  function endConnection(next: 'idle' | 'error', key: MessageKey | null = null, detail: string | null = null) {
     forgetShownCluster();
     connectedHost.value = null;
     connectedSignature.value = null;
@@ -146,7 +150,7 @@ export const useConnectionStore = defineStore('connection', () => {
     errorDetail.value = detail;
   }
 
-  function fail(key: string, detail: string | null) {
+  function fail(key: MessageKey, detail: string | null) {
     endConnection('error', key, detail);
   }
 
@@ -198,20 +202,32 @@ export const useConnectionStore = defineStore('connection', () => {
       await announceConnected({ host: connectedHost.value, previousHost: connectedHost.value, hostChanged: false });
       return true;
     }
-    if (inFlight) return inFlight;
+    if (inFlight) {
+      if (inFlight.target === target && inFlight.signature === signature) return inFlight.done;
+      // Another host or other credentials while an attempt (or its catalog load) runs: this one
+      // follows once that has settled, instead of being dropped.
+      const next = inFlight.done.catch(() => false).then(() => connect(target, options));
+      waiting = next;
+      void next.finally(() => {
+        if (waiting === next) waiting = null;
+      });
+      return next;
+    }
     const running = attempt(target).finally(() => {
-      if (inFlight === running) inFlight = null;
+      if (inFlight?.done === running) inFlight = null;
     });
-    inFlight = running;
+    inFlight = { done: running, target, signature };
     return running;
   }
 
   async function whenReady(): Promise<void> {
-    if (!inFlight) return;
-    try {
-      await inFlight;
-    } catch {
-      // the outcome is read from the state
+    // Also a connect that waits its turn, so that callers see where the requests ended.
+    while (inFlight || waiting) {
+      try {
+        await (waiting ?? inFlight!.done);
+      } catch {
+        // the outcome is read from the state
+      }
     }
   }
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { defineComponent, h } from 'vue';
-import { useI18n } from 'vue-i18n';
+import { useMessages } from '../i18n/useMessages';
 import { mountWithApp } from './mountWithApp';
 import { usePlatformStore } from '../platform/usePlatformStore';
 import { createMemoryPlatformContext } from '../platform/memoryPlatform';
@@ -11,7 +11,7 @@ describe('mountWithApp', () => {
       props: { label: { type: String, required: true } },
       setup(props) {
         const store = usePlatformStore();
-        const { t } = useI18n();
+        const { t } = useMessages();
         return () => h('p', `${props.label} ${store.platformId} ${store.appVersion} ${typeof t}`);
       },
     });
