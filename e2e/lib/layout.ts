@@ -121,13 +121,14 @@ const MEASURE = `
     const s = styleOf(el);
     return el.clientWidth - parseFloat(s.paddingLeft) - parseFloat(s.paddingRight);
   };
-  // An empty field shows its placeholder in the room its value would have: put the placeholder in
-  // as the value for a moment (no input event, so the page does not notice) and see if it scrolls.
+  // A field shows its placeholder in the room its value has: put the placeholder in as the value
+  // for a moment (no input event, so the page does not notice) and see if it scrolls.
   const placeholderOverflow = (el) => {
-    const value = el.value;
+    const { value, selectionStart, selectionEnd } = el;
     el.value = el.placeholder;
     const over = el.scrollWidth - el.clientWidth;
     el.value = value;
+    if (selectionStart !== null) el.setSelectionRange(selectionStart, selectionEnd);
     return over;
   };
 
@@ -135,9 +136,10 @@ const MEASURE = `
     if (el.closest('svg') || !shown(el)) continue;
     const style = styleOf(el);
     if (el.matches('input')) {
-      // The short values the screens are filled with must show whole (except in the field being
-      // edited, whose text scrolls under the caret), as must a placeholder.
-      if (el.placeholder && !el.value && placeholderOverflow(el) > tolerance) {
+      // A field is at least as wide as its placeholder, also while it holds a value; the short
+      // values the screens are filled with show whole, except in the field being edited, whose
+      // text scrolls under the caret.
+      if (el.placeholder && placeholderOverflow(el) > tolerance) {
         fault(el, 'placeholder cut', 'placeholder ' + (el.clientWidth + placeholderOverflow(el)) + ' > client ' + el.clientWidth, el.placeholder);
       } else if (el.value && el.type !== 'password' && el !== document.activeElement && el.scrollWidth > el.clientWidth + tolerance) {
         fault(el, 'value cut', sizes(el), el.value);
