@@ -1,4 +1,7 @@
-// Runs the end-to-end tests: one Xvfb for the whole run, test files two at a time.
+// Runs the end-to-end tests, test files two at a time, each file's apps on an Xvfb of the file's
+// own: on a shared display, one file's windows appearing and closing move the keyboard focus and
+// send pointer crossings to another file's window (a hover menu then closes under a resting
+// pointer, a field refocused by the window selects its text).
 //   node --import tsx run.ts [--summary FILE] [FILE or PART-OF-NAME …]
 // Writes "PASSED FAILED" to FILE when --summary is given.
 import fs from 'node:fs/promises';
@@ -6,8 +9,6 @@ import os from 'node:os';
 import path from 'node:path';
 import { spawn } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
-import { startXvfb } from './lib/display.js';
-import type { ManagedProcess } from './lib/processes.js';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 
@@ -46,13 +47,7 @@ async function main(): Promise<number> {
     ? all.filter((f) => filters.some((x) => path.resolve(x) === f || path.relative(here, f).includes(x)))
     : all;
 
-  let xvfb: ManagedProcess | undefined;
   const env = { ...process.env };
-  if (!env.ZT_E2E_DISPLAY) {
-    const started = await startXvfb();
-    xvfb = started.process;
-    env.ZT_E2E_DISPLAY = started.display;
-  }
   const tapFile = path.join(await fs.mkdtemp(path.join(os.tmpdir(), 'zentavo-e2e-run-')), 'report.tap');
   let code = 0;
   try {
@@ -77,8 +72,9 @@ async function main(): Promise<number> {
         child.on('exit', (c, signal) => resolve(c ?? (signal ? 1 : 0)));
       });
     }
-  } finally {
-    await xvfb?.stop();
+  } catch (error) {
+    console.error(error);
+    code = 1;
   }
   const tap = await fs.readFile(tapFile, 'utf8').catch(() => '');
   await fs.rm(path.dirname(tapFile), { recursive: true, force: true });

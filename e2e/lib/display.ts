@@ -1,5 +1,5 @@
-// The X display the apps run on. The runner (run.ts) starts one Xvfb for the whole run and
-// passes it as ZT_E2E_DISPLAY; a test file started on its own gets an Xvfb of its own.
+// The X display the apps run on: every test file starts an Xvfb of its own (ZT_E2E_DISPLAY, when
+// set, names a display to use instead).
 import { detachFromEventLoop, startProcess, type ManagedProcess } from './processes.js';
 
 let own: Promise<string> | undefined;
