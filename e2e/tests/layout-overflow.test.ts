@@ -1,0 +1,337 @@
+// Every view, menu and panel of the real app, filled with content from a real cluster, in every
+// language at a wide and a narrow window: no text may be cut off or spill out of its box, and
+// neither the window nor a menu may scroll sideways. Text ends in an ellipsis only where it is
+// meant to (RULES below).
+import { before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import { appPerSuite, needClusters, openTab, waitFor, type Browser } from '../lib/index.js';
+import { formatFaults, layoutFaults, setViewportSize, type LayoutFault, type LayoutRules } from '../lib/layout.js';
+import { addRow, connect, freshForm, runSearch } from './constructor-page.js';
+import { composeRequest, execRequest } from './directPage.js';
+
+const env = process.env;
+const STORES = `const pinia = document.querySelector('#app').__vue_app__.config.globalProperties.$pinia;`;
+
+const LANGUAGES = ['en', 'zh', 'ru', 'es', 'pt', 'de', 'fr', 'ja'] as const;
+const WIDTHS = [1280, 700] as const;
+const HEIGHT = 800;
+
+const RULES: LayoutRules = {
+  ellipsis: [
+    { selector: '[data-testid="connection-status"]', why: 'the status text is cut with an ellipsis beyond 22 rem; its tooltip holds all of it' },
+    { selector: '.server-group__name', why: 'a saved group name, as long as the user made it, in the fixed-width servers menu' },
+    { selector: '.server-host__name', why: 'a saved host name, as long as the user made it, in the fixed-width servers menu' },
+    { selector: '.source-fields__chip', why: 'a chosen field name is ellipsised beyond about 220 pixels' },
+    { selector: '.filter-row__nested', why: 'a nested path is ellipsised beyond about 180 pixels' },
+    { selector: '.hits-table__cell', why: 'a table cell is one line, ellipsised beyond 280 pixels, with the whole text as its tooltip' },
+    { selector: '[data-testid="direct-template-label"]', why: 'the active template name is cut with an ellipsis when too long' },
+  ],
+  sideways: [
+    { selector: '.tab-strip', why: 'the tab strip never wraps and scrolls sideways when narrow' },
+    { selector: '.hits-table__scroll', why: 'the hits table scrolls in both directions' },
+    { selector: 'pre', why: 'preformatted JSON and command texts keep their lines' },
+    { selector: '.json-tree-viewer', why: 'deep JSON keeps its indentation' },
+  ],
+};
+
+/** Collects the faults of one language and width, each reported once with the screen it showed on. */
+class Findings {
+  readonly lines: string[] = [];
+  private readonly seen = new Set<string>();
+  constructor(readonly where: string) {}
+
+  add(screen: string, faults: LayoutFault[]): void {
+    const fresh = faults.filter((f) => {
+      const key = `${f.kind}|${f.path}|${f.text}`;
+      if (this.seen.has(key)) return false;
+      this.seen.add(key);
+      return true;
+    });
+    this.lines.push(...formatFaults(`${this.where}, ${screen}`, fresh));
+  }
+}
+
+async function settle(browser: Browser): Promise<void> {
+  await browser.execute(`return new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r(true))));`);
+}
+
+// ZT_LAYOUT_SHOTS=folder keeps a screenshot of every measured screen there, to look at.
+const SHOTS = env.ZT_LAYOUT_SHOTS;
+
+async function measure(browser: Browser, findings: Findings, screen: string): Promise<void> {
+  await settle(browser);
+  findings.add(screen, await layoutFaults(browser, RULES));
+  if (SHOTS) await browser.saveScreenshot(path.join(SHOTS, `${findings.where} ${screen}.png`.replace(/[^\w.-]+/g, '_')));
+}
+
+async function inStores<T>(browser: Browser, body: string, ...args: unknown[]): Promise<T> {
+  const result = (await browser.execute(
+    `${STORES} const args = arguments; return (async () => { ${body} })().then((value) => ({ value }), (e) => ({ failure: String(e) }));`,
+    ...args,
+  )) as { value?: T; failure?: string };
+  if (result.failure !== undefined) throw new Error(`page script failed: ${result.failure}`);
+  return result.value as T;
+}
+
+const compact = async (browser: Browser) => (await browser.execute('return window.innerWidth')) as number <= 960;
+
+/** Opens the settings (the menu in a wide window, the bar's panel in a narrow one). */
+async function openSettings(browser: Browser): Promise<void> {
+  const panel = (await compact(browser)) ? '.server-bar__settings-panel' : '.settings-menu__panel';
+  if (!(await browser.$(panel).isExisting())) {
+    await browser.$((await compact(browser)) ? '[data-testid="header-menu-button"]' : '.settings-menu__button').click();
+  }
+  await browser.$(`${panel} .locale-switcher__trigger`).waitForExist({ timeout: 5000 });
+}
+
+async function openLanguageList(browser: Browser): Promise<void> {
+  if (!(await browser.$('.locale-switcher__list').isExisting())) await browser.$('.locale-switcher__trigger').click();
+  await browser.$('.locale-switcher__list').waitForExist({ timeout: 5000 });
+}
+
+/** Closes the settings through the button that opened them (a click elsewhere could press something). */
+async function closeSettings(browser: Browser): Promise<void> {
+  const open = await browser.execute(`return !!document.querySelector('.settings-menu__panel, .server-bar__settings-panel')`);
+  if (open) await browser.$((await compact(browser)) ? '[data-testid="header-menu-button"]' : '.settings-menu__button').click();
+  await waitFor(
+    'the settings closed',
+    async () => !(await browser.execute(`return !!document.querySelector('.settings-menu__panel, .server-bar__settings-panel')`)),
+    5000,
+  );
+}
+
+/** Chooses a language in the settings' own language list. */
+async function chooseLanguage(browser: Browser, code: string): Promise<void> {
+  await openSettings(browser);
+  await openLanguageList(browser);
+  await browser.$(`.locale-switcher__option[data-locale="${code}"]`).click();
+  await waitFor(`the ${code} texts`, async () => (await browser.execute('return document.documentElement.lang')) === code, 10000);
+}
+
+async function showTab(browser: Browser, route: string, ready: string): Promise<void> {
+  if ((await browser.execute('return location.hash')) !== `#/${route}`) await openTab(browser, route);
+  await browser.$(ready).waitForExist({ timeout: 15000 });
+}
+
+async function openServersMenu(browser: Browser): Promise<void> {
+  if (!(await browser.$('#vaq-servers-menu').isExisting())) await browser.$('[data-testid="servers-toggle"]').click();
+  await browser.$('#vaq-servers-menu').waitForExist({ timeout: 5000 });
+}
+
+async function closeServersMenu(browser: Browser): Promise<void> {
+  await browser.keys('Escape');
+  await browser.$('#vaq-servers-menu').waitForExist({ reverse: true, timeout: 5000 });
+}
+
+interface SavedEntries {
+  groupId: string;
+  hostId: string;
+}
+
+/**
+ * The servers menu; a group's flyout under the pointer; the rename field of a group and of a
+ * host; the form that saves the connected host.
+ */
+async function measureServersMenu(browser: Browser, findings: Findings, saved: SavedEntries): Promise<void> {
+  await openServersMenu(browser);
+  await measure(browser, findings, 'servers menu');
+  const group = `#vaq-servers-menu [data-testid="server-group-${saved.groupId}"]`;
+  await browser.$(group).moveTo();
+  await browser.$(`[data-testid="group-flyout-${saved.groupId}"]`).waitForExist({ timeout: 5000 });
+  await measure(browser, findings, 'servers menu with a group flyout');
+  await browser.$(`${group} .server-menu-action`).click();
+  await browser.$(`${group} [data-testid="rename-input"]`).waitForExist({ timeout: 5000 });
+  await measure(browser, findings, 'servers menu renaming a group');
+  await closeServersMenu(browser);
+
+  await openServersMenu(browser);
+  await browser.$(`#vaq-servers-menu [data-testid="server-host-${saved.hostId}"] + .server-menu-action`).click();
+  await browser.$('#vaq-servers-menu [data-testid="rename-input"]').waitForExist({ timeout: 5000 });
+  await measure(browser, findings, 'servers menu renaming a host');
+  await closeServersMenu(browser);
+
+  await openServersMenu(browser);
+  await browser.$('[data-testid="save-host-button"]').click();
+  await browser.$('[data-testid="add-alias-input"]').waitForExist({ timeout: 5000 });
+  await measure(browser, findings, 'servers menu saving the host');
+  await closeServersMenu(browser);
+}
+
+async function measureAuthPanel(browser: Browser, findings: Findings): Promise<void> {
+  await browser.$('[data-testid="auth-toggle"]').click();
+  await browser.$('[data-testid="auth-panel"]').waitForExist({ timeout: 5000 });
+  await measure(browser, findings, 'authentication panel');
+  await browser.$('[data-testid="auth-toggle"]').click();
+  await browser.$('[data-testid="auth-panel"]').waitForExist({ reverse: true, timeout: 5000 });
+}
+
+async function measureSettings(browser: Browser, findings: Findings): Promise<void> {
+  await openSettings(browser);
+  await measure(browser, findings, 'settings');
+  await openLanguageList(browser);
+  await measure(browser, findings, 'settings with the language list');
+  await closeSettings(browser);
+}
+
+/** Shows the hits as cards ("hits") or as a table ("table"), through the buttons or, when narrow, the list. */
+async function showResultsAs(browser: Browser, view: 'hits' | 'table'): Promise<void> {
+  const chooser = browser.$('.results-viewer__chooser');
+  if (await chooser.isExisting()) await chooser.selectByAttribute('value', view);
+  else await browser.$(`.results-viewer__view[data-view="${view}"]`).click();
+  await browser.$(view === 'hits' ? '.hits-grid__card' : '.hits-table__cell').waitForExist({ timeout: 10000 });
+}
+
+async function measureConstructor(browser: Browser, findings: Findings): Promise<void> {
+  await showTab(browser, 'constructor', '.hits-grid__card');
+  await measure(browser, findings, 'constructor with hits');
+  await browser.$('#index-input').click();
+  await browser.$('[data-testid="index-list"]').waitForExist({ timeout: 5000 });
+  await measure(browser, findings, 'constructor with the index list');
+  await browser.execute('document.activeElement.blur()');
+  await browser.$('[data-testid="index-list"]').waitForExist({ reverse: true, timeout: 5000 });
+  await showResultsAs(browser, 'table');
+  await measure(browser, findings, 'constructor with a table of hits');
+  await showResultsAs(browser, 'hits');
+  await browser.$('.search-toolbar__toggle-preview').click();
+  await browser.$('[data-testid="query-preview"]').waitForExist({ timeout: 5000 });
+  await measure(browser, findings, 'constructor with the query shown');
+  await browser.$('.search-toolbar__toggle-preview').click();
+  await browser.$('[data-testid="query-preview"]').waitForExist({ reverse: true, timeout: 5000 });
+  // A confirmation: clearing the filter rows asks first.
+  await browser.$('.query-filters__clear').click();
+  await browser.$('.confirm-dialog').waitForExist({ timeout: 5000 });
+  await measure(browser, findings, 'confirmation dialog');
+  await browser.$('.confirm-dialog__cancel').click();
+  await browser.$('.confirm-dialog').waitForExist({ reverse: true, timeout: 5000 });
+}
+
+async function measureDirect(browser: Browser, findings: Findings): Promise<void> {
+  await showTab(browser, 'direct', '[data-testid="direct-response"] .results-viewer');
+  await measure(browser, findings, 'direct query with a reply');
+  await browser.$('[data-tab="viewer"]').click();
+  await browser.$('[data-testid="direct-preview"]').waitForExist({ timeout: 5000 });
+  await measure(browser, findings, 'direct query as a command');
+  await browser.$('[data-tab="editor"]').click();
+  await browser.$('[data-testid="direct-url"] input').waitForExist({ timeout: 5000 });
+  await browser.$('.direct-view__save-current').click();
+  await browser.$('.direct-view__template-name').waitForExist({ timeout: 5000 });
+  await measure(browser, findings, 'direct query saving a template');
+  await browser.$('.direct-view__template-cancel').click();
+  await browser.$('.direct-view__template-name').waitForExist({ reverse: true, timeout: 5000 });
+  // The variable menu of the path field, then its prompt for a new name.
+  await browser.execute(
+    `document.querySelector('[data-testid="direct-url"] input').dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: 300, clientY: 200 }));`,
+  );
+  await browser.$('.direct-insert-menu').waitForExist({ timeout: 5000 });
+  await measure(browser, findings, 'variable menu');
+  await browser.$('.direct-insert-menu__new').click();
+  await browser.$('.confirm-dialog input').waitForExist({ timeout: 5000 });
+  await measure(browser, findings, 'prompt dialog');
+  await browser.$('.confirm-dialog__cancel').click();
+  await browser.$('.confirm-dialog').waitForExist({ reverse: true, timeout: 5000 });
+  await browser.keys('Escape');
+}
+
+/** The cluster view, its monitoring parameters, and the JSON pop-up of a node. */
+async function measureCluster(browser: Browser, findings: Findings): Promise<void> {
+  await showTab(browser, 'cluster', '[data-testid="cluster-node"]');
+  await measure(browser, findings, 'cluster');
+  await browser.$('[data-testid="cluster-params-toggle"]').click();
+  await browser.$('[data-testid="cluster-params"]').waitForExist({ timeout: 5000 });
+  await measure(browser, findings, 'cluster with the monitoring parameters');
+  await browser.$('[data-testid="cluster-params-toggle"]').click();
+  await browser.$('[data-testid="cluster-params"]').waitForExist({ reverse: true, timeout: 5000 });
+  await browser.$('[data-testid="cluster-node-info"]').click();
+  await browser.$('.cluster-json-modal').waitForExist({ timeout: 10000 });
+  await measure(browser, findings, 'node information pop-up');
+  await browser.keys('Escape');
+  await browser.$('.cluster-json-modal').waitForExist({ reverse: true, timeout: 5000 });
+}
+
+describe('text fits its box in every language', { skip: needClusters('ZT_OS_URL') }, () => {
+  const app = appPerSuite({ window: [WIDTHS[0], HEIGHT] });
+  let saved: SavedEntries = { groupId: '', hostId: '' };
+
+  before(async () => {
+    const { browser } = app();
+    await setViewportSize(browser, WIDTHS[0], HEIGHT);
+
+    // A saved group holding a saved host and a saved host at the top (saved as typed, without
+    // connecting), then a connection to a host that is not saved, so that the menu offers
+    // "Save host" and the toggle reads "Not saved".
+    saved = await inStores<SavedEntries>(
+      browser,
+      `const servers = pinia._s.get('servers');
+       const connection = pinia._s.get('connection');
+       servers.startAdd('group', null); servers.newAlias = 'Production in Frankfurt am Main'; await servers.saveNew();
+       const group = servers.list.find((e) => e.is_group);
+       connection.host = 'http://search-eu.example:9200';
+       servers.startAdd('host', group.id); servers.newAlias = 'Three nodes behind the load balancer'; await servers.saveNew();
+       connection.host = 'http://staging.example:9200';
+       servers.startAdd('host', null); servers.newAlias = 'Staging search'; await servers.saveNew();
+       const host = servers.list.find((e) => e.name === 'Staging search');
+       return { groupId: group.id, hostId: host.id };`,
+    );
+    await connect(browser, new URL(env.ZT_OS_URL!).origin);
+
+    // The constructor with a filter row, chosen fields and hits; two of them handed to compare.
+    await showTab(browser, 'constructor', '#index-input');
+    await freshForm(browser, 'products');
+    await addRow(browser, { field: 'category', value: 'books' });
+    await addRow(browser, { field: 'variants.color', value: 'red' });
+    await inStores(browser, `const c = pinia._s.get('constructor'); for (const f of ['name', 'category', 'variants.color']) c.addSourceField(f);`);
+    const outcome = await runSearch(browser);
+    assert.ok(outcome.ids.length >= 2, `hits: ${JSON.stringify(outcome)}`);
+    await browser.$('.hits-grid__card .hits-grid__compare-a').click();
+    await browser.$$('.hits-grid__card')[1].$('.hits-grid__compare-b').click();
+
+    await showTab(browser, 'direct', '[data-testid="direct-request"]');
+    await composeRequest(browser, 'POST', 'products/_search', '{"size": 3}');
+    // Saved as a template of the user's and applied, so that the template row shows.
+    await browser.$('.direct-view__save-current').click();
+    await browser.$('.direct-view__template-name').setValue('Top products by stock');
+    await browser.$('.direct-view__template-submit').click();
+    await browser.$('.direct-view__user-template').click();
+    await browser.$('[data-testid="direct-template-label"]').waitForExist({ timeout: 5000 });
+    assert.ok((await execRequest(browser)).succeeded);
+
+    await showTab(browser, 'cluster', '[data-testid="cluster-view"]');
+    await waitFor('the cluster view', async () => (await browser.execute(`return document.querySelector('[data-testid="cluster-view"]')?.dataset.state`)) === 'content', 20000);
+    await browser.$('[data-testid="cluster-expand-all"]').click();
+
+    // The update offer, after a failed install (its longest form), stays on screen under every view.
+    await inStores(
+      browser,
+      `const updater = pinia._s.get('desktopUpdater');
+       updater.offer('9.8.7', async () => { throw new Error('update failed'); });
+       await updater.install();`,
+    );
+    await browser.$('[data-testid="updater-error"]').waitForExist({ timeout: 5000 });
+  });
+
+  for (const width of WIDTHS) {
+    for (const language of LANGUAGES) {
+      test(`${language} at ${width} px`, async () => {
+        const { browser } = app();
+        await setViewportSize(browser, width, HEIGHT);
+        await chooseLanguage(browser, language);
+        await closeSettings(browser);
+        const findings = new Findings(`${language}, ${width} px`);
+
+        await measureConstructor(browser, findings);
+        await measureServersMenu(browser, findings, saved);
+        await measureAuthPanel(browser, findings);
+        await measureSettings(browser, findings);
+        await measureDirect(browser, findings);
+        await showTab(browser, 'history', '[data-testid="history-entry"]');
+        await measure(browser, findings, 'history');
+        await showTab(browser, 'compare', '.compare-view__panel .json-tree-viewer');
+        await measure(browser, findings, 'compare');
+        await measureCluster(browser, findings);
+
+        assert.deepEqual(findings.lines, [], `text that does not fit:\n${findings.lines.join('\n')}`);
+      });
+    }
+  }
+});
