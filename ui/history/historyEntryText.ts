@@ -1,17 +1,15 @@
 // The three texts that describe a history entry in the list.
-import type { MessageKey } from '../i18n/messageKeys';
+import type { TranslateKey } from '../i18n/messageKeys';
 import { directRequestText } from '../direct/directRequest';
 import { normalizeSourceFields, type FilterRow } from '../constructor/queryModel';
 import type { HistoryEntry } from './queryHistory';
 
-export type Translate = (key: MessageKey, params?: Record<string, unknown>) => string;
-
-export function historyEntryTitle(entry: HistoryEntry, t: Translate): string {
+export function historyEntryTitle(entry: HistoryEntry, t: TranslateKey): string {
   if (entry.type === 'constructor') return entry.index.trim() || t('history.noIndex');
   return entry.direct_index.trim() || entry.direct_url.trim() || t('history.noUrl');
 }
 
-export function historyEntryKind(entry: HistoryEntry, t: Translate): string {
+export function historyEntryKind(entry: HistoryEntry, t: TranslateKey): string {
   if (entry.type === 'direct') return t('history.direct');
   return t(entry.parts.length > 0 ? 'history.constructorWithFilters' : 'history.constructorMatchAll');
 }
@@ -28,7 +26,7 @@ export function filterRowSummary(row: Partial<FilterRow>): string {
   return `${head} ${lower}x${upper}`.trim();
 }
 
-export function historyEntryText(entry: HistoryEntry, host: string, t: Translate): string {
+export function historyEntryText(entry: HistoryEntry, host: string, t: TranslateKey): string {
   if (entry.type === 'direct') return directRequestText(host, entry).trimEnd();
   const fields = normalizeSourceFields(entry.sourceFields);
   const lines = [

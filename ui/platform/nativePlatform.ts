@@ -5,7 +5,8 @@ import type { HostBridge } from './hostBridge';
 import { createBridgeHttpTransport } from './httpTransport';
 import { createWebKeyValueStorage } from './keyValueStorage';
 import { buildPlatformContext } from './platformContext';
-import { saveTextFileToDownloads, type SaveDialogs, type Translate } from './saveTextFile';
+import type { TranslateKey } from '../i18n/messageKeys';
+import { saveTextFileToDownloads, type SaveDialogs } from './saveTextFile';
 import type { PlatformContext, PlatformRecord } from './types';
 
 /** The program's version, from the build (the repository's VERSION file). */
@@ -14,7 +15,7 @@ export const APP_VERSION = __APP_VERSION__;
 /** The application's dialogs and catalog, which the platform's questions and prompts go through. */
 export interface PlatformDialogs extends SaveDialogs {
   ask(message: string, title: string): Promise<boolean>;
-  translate: Translate;
+  translate: TranslateKey;
 }
 
 export function createNativePlatformRecord(bridge: HostBridge, dialogs: PlatformDialogs): PlatformRecord {

@@ -1,5 +1,5 @@
 // Saving a text export into the Downloads folder under a name the user confirms.
-import type { MessageKey } from '../i18n/messageKeys';
+import type { TranslateKey } from '../i18n/messageKeys';
 import type { HostBridge } from './hostBridge';
 import type { SaveTextFileOptions } from './types';
 import { hostFailureText } from './hostErrorText';
@@ -8,8 +8,6 @@ export interface SaveDialogs {
   prompt(message: string, title?: string, initial?: string): Promise<string | null>;
   alert(message: string, title?: string): Promise<void>;
 }
-
-export type Translate = (key: MessageKey, params?: Record<string, unknown>) => string;
 
 const FALLBACK_NAME = 'export.txt';
 // Characters no file name may hold on the supported systems, and control characters.
@@ -35,7 +33,7 @@ export function cleanSaveName(answer: string, defaultName: string): string {
 export async function saveTextFileToDownloads(
   bridge: Pick<HostBridge, 'resolveDownloadDir' | 'joinPath' | 'writeTextFile'>,
   dialogs: SaveDialogs,
-  t: Translate,
+  t: TranslateKey,
   options: SaveTextFileOptions,
 ): Promise<boolean> {
   const defaultName = defaultSaveName(options.defaultFileName ?? '');
