@@ -255,7 +255,12 @@ async function measureFieldHints(browser: Browser, findings: Findings, input: st
   await browser.$(input).click();
   await browser.$('.field-hints').waitForExist({ timeout: 5000 });
   await measure(browser, findings, screen);
-  await browser.execute('document.activeElement.blur()');
+  // The lists close on a press outside them.
+  await browser.execute(
+    `document.activeElement.blur();
+     document.body.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true }));
+     document.body.click();`,
+  );
   await browser.$('.field-hints').waitForExist({ reverse: true, timeout: 5000 });
 }
 
@@ -395,7 +400,10 @@ describe('text fits its box in every language', { skip: needClusters('ZT_OS_URL'
     await browser.$('.direct-view__add-variable').click();
     const variables = await browser.$$('.direct-view__var-name').length;
     await browser.$$('.direct-view__var-name')[variables - 1].setValue('index');
-    await browser.$('input[data-testid="direct-index-value"]').waitForExist({ timeout: 5000 });
+    // An index that exists, so that its suggestions show only while the field has the focus.
+    await browser.$('input[data-testid="direct-index-value"]').setValue('products');
+    await browser.execute('document.activeElement.blur()');
+    await browser.$('[data-testid="direct-index-suggestions"]').waitForExist({ reverse: true, timeout: 5000 });
     // Saved as a template of the user's and applied, so that the template row shows.
     await browser.$('.direct-view__save-current').click();
     await browser.$('.direct-view__template-name').setValue('Top products by stock');
