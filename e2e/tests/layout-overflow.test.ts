@@ -19,7 +19,7 @@ const HEIGHT = 800;
 
 const RULES: LayoutRules = {
   ellipsis: [
-    { selector: '[data-testid="connection-status"]', why: 'the status text is cut with an ellipsis beyond 22 rem; its tooltip holds all of it' },
+    { selector: '[data-testid="connection-status"]', why: 'the status text is cut with an ellipsis when the row has no more room; its tooltip holds all of it' },
     { selector: '.server-group__name', why: 'a saved group name, as long as the user made it, in the fixed-width servers menu' },
     { selector: '.server-dropdown__label:not(.server-dropdown__label--unsaved)', why: 'a saved name in the servers toggle is cut at the toggle width; its tooltip holds all of it' },
     { selector: '.server-host__name', why: 'a saved host name, as long as the user made it, in the fixed-width servers menu' },

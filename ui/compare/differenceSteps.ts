@@ -1,12 +1,18 @@
 // The order in which "next difference" visits the differing paths, and the stepping itself.
-import type { DocumentDiff } from './jsonCompare';
+
+/** What the order is read from: the compared paths in A's order and where B's additions go. */
+export interface DifferenceLayout {
+  rows: ReadonlyArray<{ path: string; hasA: boolean; hasB: boolean; equal: boolean }>;
+  /** Each path only B has, in B's order, with the nearest path before it that A has too. */
+  onlyBAfter: ReadonlyMap<string, string | null>;
+}
 
 /**
  * Every differing path once, in reading order: A's document order, with each path that only B
  * has placed right after the path it follows in B. B's additions that come before every shared
  * path go just before the first shared path in A (after everything when nothing is shared).
  */
-export function orderDifferences(diff: DocumentDiff): string[] {
+export function orderDifferences(diff: DifferenceLayout): string[] {
   const following = new Map<string | null, string[]>();
   for (const [path, after] of diff.onlyBAfter) {
     const list = following.get(after);
