@@ -138,10 +138,12 @@ const MEASURE = `
     if (el.matches('input')) {
       // A field is at least as wide as its placeholder, also while it holds a value; the short
       // values the screens are filled with show whole, except in the field being edited, whose
-      // text scrolls under the caret.
+      // text scrolls under the caret, and in a field whose own text is transparent because an
+      // element laid over it shows the value (that element is measured itself).
+      const valueShown = !/^rgba\\(.*,\\s*0\\)$/.test(style.color);
       if (el.placeholder && placeholderOverflow(el) > tolerance) {
         fault(el, 'placeholder cut', 'placeholder ' + (el.clientWidth + placeholderOverflow(el)) + ' > client ' + el.clientWidth, el.placeholder);
-      } else if (el.value && el.type !== 'password' && el !== document.activeElement && el.scrollWidth > el.clientWidth + tolerance) {
+      } else if (el.value && valueShown && el.type !== 'password' && el !== document.activeElement && el.scrollWidth > el.clientWidth + tolerance) {
         fault(el, 'value cut', sizes(el), el.value);
       }
       continue;

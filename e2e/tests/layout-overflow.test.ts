@@ -21,6 +21,7 @@ const RULES: LayoutRules = {
   ellipsis: [
     { selector: '[data-testid="connection-status"]', why: 'the status text is cut with an ellipsis when the row has no more room; its tooltip holds all of it' },
     { selector: '.server-group__name', why: 'a saved group name, as long as the user made it, in the fixed-width servers menu' },
+    { selector: '.server-dropdown__label:not(.server-dropdown__label--unsaved)', why: 'a saved name in the servers toggle is cut at the toggle width; its tooltip holds all of it' },
     { selector: '.server-host__name', why: 'a saved host name, as long as the user made it, in the fixed-width servers menu' },
     { selector: '.source-fields__chip', why: 'a chosen field name is ellipsised beyond about 220 pixels' },
     { selector: '.filter-row__nested', why: 'a nested path is ellipsised beyond about 180 pixels' },
@@ -156,6 +157,56 @@ async function measureServersMenu(browser: Browser, findings: Findings, saved: S
   await browser.$('[data-testid="add-alias-input"]').waitForExist({ timeout: 5000 });
   await measure(browser, findings, 'servers menu saving the host');
   await closeServersMenu(browser);
+
+  await measureInlineGroups(browser, findings, saved);
+  await measureLongSavedName(browser, findings, saved);
+}
+
+const HOVER_POINTER_QUERY = '(hover: hover) and (pointer: fine)';
+
+/**
+ * The servers menu as a touch screen shows it: without a hovering pointer a group opens inline
+ * on a tap. The page is told that no such pointer exists while the menu is built.
+ */
+async function measureInlineGroups(browser: Browser, findings: Findings, saved: SavedEntries): Promise<void> {
+  await browser.execute(
+    `const real = window.matchMedia.bind(window);
+     window.__realMatchMedia = real;
+     window.matchMedia = (query) => query === arguments[0] ? Object.assign(new EventTarget(), { matches: false, media: query, onchange: null }) : real(query);`,
+    HOVER_POINTER_QUERY,
+  );
+  try {
+    await openServersMenu(browser);
+    await browser.$(`#vaq-servers-menu [data-testid="server-group-${saved.groupId}"] .server-group__name`).click();
+    await browser.$('#vaq-servers-menu .server-group__inline').waitForExist({ timeout: 5000 });
+    await measure(browser, findings, 'servers menu with a group open inline');
+    await closeServersMenu(browser);
+  } finally {
+    await browser.execute('window.matchMedia = window.__realMatchMedia;');
+  }
+}
+
+/** The toggle naming the connected host by a long saved name inside a group. */
+async function measureLongSavedName(browser: Browser, findings: Findings, saved: SavedEntries): Promise<void> {
+  const id = 'layout-long-name';
+  const stored = await inStores<boolean>(
+    browser,
+    `const servers = pinia._s.get('servers');
+     const connection = pinia._s.get('connection');
+     return servers.save([...servers.list, { id: args[0], name: 'Search cluster of the order archive behind the second load balancer', is_group: false, host: connection.host, group_id: args[1] }]);`,
+    id,
+    saved.groupId,
+  );
+  assert.ok(stored, 'the long-named host was saved');
+  await waitFor('the saved name in the toggle', async () => !(await browser.$('.server-dropdown__label--unsaved').isExisting()), 5000);
+  await measure(browser, findings, 'servers toggle with a long saved name');
+  const removed = await inStores<boolean>(
+    browser,
+    `const servers = pinia._s.get('servers'); return servers.save(servers.list.filter((e) => e.id !== args[0]));`,
+    id,
+  );
+  assert.ok(removed, 'the long-named host was removed');
+  await browser.$('.server-dropdown__label--unsaved').waitForExist({ timeout: 5000 });
 }
 
 async function measureAuthPanel(browser: Browser, findings: Findings): Promise<void> {
@@ -174,12 +225,43 @@ async function measureSettings(browser: Browser, findings: Findings): Promise<vo
   await closeSettings(browser);
 }
 
-/** Shows the hits as cards ("hits") or as a table ("table"), through the buttons or, when narrow, the list. */
-async function showResultsAs(browser: Browser, view: 'hits' | 'table'): Promise<void> {
+const RESULTS_SHOWN = {
+  hits: '.hits-grid__card',
+  table: '.hits-table__cell',
+  documents: '.hits-docs__card',
+  full: '.results-viewer__full .json-tree-viewer',
+} as const;
+
+/** Shows the hits as cards, a table, documents or the full response, through the buttons or, when narrow, the list. */
+async function showResultsAs(browser: Browser, view: keyof typeof RESULTS_SHOWN): Promise<void> {
   const chooser = browser.$('.results-viewer__chooser');
   if (await chooser.isExisting()) await chooser.selectByAttribute('value', view);
   else await browser.$(`.results-viewer__view[data-view="${view}"]`).click();
-  await browser.$(view === 'hits' ? '.hits-grid__card' : '.hits-table__cell').waitForExist({ timeout: 10000 });
+  await waitFor(
+    `the ${view} view`,
+    async () =>
+      (await browser.execute(
+        `const chooser = document.querySelector('.results-viewer__chooser');
+         return (chooser ? chooser.value : document.querySelector('.results-viewer__view.is-active')?.dataset.view) === arguments[0];`,
+        view,
+      )) === true,
+    10000,
+  );
+  await browser.$(RESULTS_SHOWN[view]).waitForExist({ timeout: 10000 });
+}
+
+/** A field input of the constructor with its list of field hints, then the input left. */
+async function measureFieldHints(browser: Browser, findings: Findings, input: string, screen: string): Promise<void> {
+  await browser.$(input).click();
+  await browser.$('.field-hints').waitForExist({ timeout: 5000 });
+  await measure(browser, findings, screen);
+  // The lists close on a press outside them.
+  await browser.execute(
+    `document.activeElement.blur();
+     document.body.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true }));
+     document.body.click();`,
+  );
+  await browser.$('.field-hints').waitForExist({ reverse: true, timeout: 5000 });
 }
 
 async function measureConstructor(browser: Browser, findings: Findings): Promise<void> {
@@ -192,7 +274,14 @@ async function measureConstructor(browser: Browser, findings: Findings): Promise
   await browser.$('[data-testid="index-list"]').waitForExist({ reverse: true, timeout: 5000 });
   await showResultsAs(browser, 'table');
   await measure(browser, findings, 'constructor with a table of hits');
+  await showResultsAs(browser, 'documents');
+  await measure(browser, findings, 'constructor with the hits as documents');
+  await showResultsAs(browser, 'full');
+  await measure(browser, findings, 'constructor with the full response');
   await showResultsAs(browser, 'hits');
+  await measureFieldHints(browser, findings, '.filter-row__field input', 'constructor with the field hints of a filter row');
+  await browser.$('.source-fields__add').click();
+  await measureFieldHints(browser, findings, '.source-fields__input input', 'constructor with the field hints of the field picker');
   await browser.$('.search-toolbar__toggle-preview').click();
   await browser.$('[data-testid="query-preview"]').waitForExist({ timeout: 5000 });
   await measure(browser, findings, 'constructor with the query shown');
@@ -219,6 +308,15 @@ async function measureDirect(browser: Browser, findings: Findings): Promise<void
   await measure(browser, findings, 'direct query saving a template');
   await browser.$('.direct-view__template-cancel').click();
   await browser.$('.direct-view__template-name').waitForExist({ reverse: true, timeout: 5000 });
+  // The suggestions of the index variable, grouped by alias and as a plain list.
+  await browser.$('input[data-testid="direct-index-value"]').click();
+  for (const mode of ['groupByAlias', 'indexList']) {
+    await browser.$(`[data-testid="direct-index-suggestions"] [data-mode="${mode}"]`).click();
+    await browser.$(`[data-testid="direct-index-suggestions"] [data-mode="${mode}"].is-active`).waitForExist({ timeout: 5000 });
+    await measure(browser, findings, `direct query with the index suggestions (${mode})`);
+  }
+  await browser.execute('document.activeElement.blur()');
+  await browser.$('[data-testid="direct-index-suggestions"]').waitForExist({ reverse: true, timeout: 5000 });
   // The variable menu of the path field, then its prompt for a new name.
   await browser.execute(
     `document.querySelector('[data-testid="direct-url"] input').dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: 300, clientY: 200 }));`,
@@ -247,6 +345,16 @@ async function measureCluster(browser: Browser, findings: Findings): Promise<voi
   await measure(browser, findings, 'node information pop-up');
   await browser.keys('Escape');
   await browser.$('.cluster-json-modal').waitForExist({ reverse: true, timeout: 5000 });
+  for (const [opener, screen] of [
+    ['[data-testid="cluster-shard"]', 'shard pop-up'],
+    ['[data-testid="cluster-index-metadata"]', 'index metadata pop-up'],
+  ]) {
+    await browser.$(opener).click();
+    await browser.$('.cluster-json-modal').waitForExist({ timeout: 10000 });
+    await measure(browser, findings, screen);
+    await browser.keys('Escape');
+    await browser.$('.cluster-json-modal').waitForExist({ reverse: true, timeout: 5000 });
+  }
 }
 
 describe('text fits its box in every language', { skip: needClusters('ZT_OS_URL') }, () => {
@@ -288,6 +396,14 @@ describe('text fits its box in every language', { skip: needClusters('ZT_OS_URL'
 
     await showTab(browser, 'direct', '[data-testid="direct-request"]');
     await composeRequest(browser, 'POST', 'products/_search', '{"size": 3}');
+    // An index variable, whose field offers the cluster's indexes.
+    await browser.$('.direct-view__add-variable').click();
+    const variables = await browser.$$('.direct-view__var-name').length;
+    await browser.$$('.direct-view__var-name')[variables - 1].setValue('index');
+    // An index that exists, so that its suggestions show only while the field has the focus.
+    await browser.$('input[data-testid="direct-index-value"]').setValue('products');
+    await browser.execute('document.activeElement.blur()');
+    await browser.$('[data-testid="direct-index-suggestions"]').waitForExist({ reverse: true, timeout: 5000 });
     // Saved as a template of the user's and applied, so that the template row shows.
     await browser.$('.direct-view__save-current').click();
     await browser.$('.direct-view__template-name').setValue('Top products by stock');
