@@ -8,4 +8,4 @@ export { APP_BINARY, APP_ID, APP_ORIGIN, REPO_ROOT } from './paths.js';
 export { freePort, run, sleep, waitFor } from './processes.js';
 export { readBody, selfSignedCertificate, startHttpServer, startHttpsServer, type Certificate, type TestServer } from './servers.js';
 export { commandName, executableOf, memoryOf, processStartEpochMs, processTree } from './procfs.js';
-export { barState, connect, enterHost, exactly, hostValue, openAuthPanel, openTab, statusText, storedValue, versionStatus, waitForStatus, type BarState } from './page.js';
+export { barState, connect, enterHost, exactly, hostValue, openAuthPanel, openTab, readClipboard, statusText, storedValue, versionStatus, waitForStatus, type BarState } from './page.js';

@@ -110,3 +110,19 @@ export function versionStatus(productName: string, version: string): string {
 export function exactly(text: string): RegExp {
   return new RegExp(`^${text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`);
 }
+
+/** Reads the system clipboard from the page; reading needs a real click (on the results' time line). */
+export async function readClipboard(browser: Browser): Promise<string> {
+  await browser.execute(`window.__clipboard = null;
+    document.addEventListener('click', () => {
+      navigator.clipboard.readText().then((text) => { window.__clipboard = { text }; }, (e) => { window.__clipboard = { failed: String(e) }; });
+    }, { once: true, capture: true });`);
+  await browser.$('.results-viewer__time').click();
+  const read = await waitFor(
+    'the clipboard to be read',
+    async () => ((await browser.execute('return window.__clipboard')) as { text?: string; failed?: string } | null) ?? undefined,
+    10000,
+  );
+  if (read.failed !== undefined) throw new Error(`the clipboard could not be read: ${read.failed}`);
+  return read.text ?? '';
+}

@@ -7,7 +7,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { APP_ORIGIN, appPerSuite, startHttpServer, waitFor, type App, type Browser, type TestServer } from '../lib/index.js';
+import { APP_ORIGIN, appPerSuite, readClipboard, startHttpServer, waitFor, type App, type Browser, type TestServer } from '../lib/index.js';
 
 const BIG_HITS = 14000;
 const TABLE_HITS = 1000;
@@ -84,21 +84,6 @@ async function chooseView(browser: Browser, view: 'hits' | 'table' | 'full'): Pr
   await waitFor(`the ${view} view`, async () => (await browser.execute(`return document.querySelector('.results-viewer__view.is-active')?.dataset.view;`)) === view, 30000);
 }
 
-/** Reads the system clipboard from the page; reading needs a real click. */
-async function readClipboard(browser: Browser): Promise<string> {
-  await browser.execute(`window.__clipboard = null;
-    document.addEventListener('click', () => {
-      navigator.clipboard.readText().then((text) => { window.__clipboard = { text }; }, (e) => { window.__clipboard = { failed: String(e) }; });
-    }, { once: true, capture: true });`);
-  await browser.$('.results-viewer__time').click();
-  const read = await waitFor(
-    'the clipboard to be read',
-    async () => ((await browser.execute('return window.__clipboard')) as { text?: string; failed?: string } | null) ?? undefined,
-    10000,
-  );
-  assert.equal(read.failed, undefined);
-  return read.text!;
-}
 
 describe('large replies in the app', () => {
   let server: TestServer;

@@ -6,7 +6,7 @@ import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { APP_BINARY, APP_ORIGIN, REPO_ROOT, appPerSuite, needClusters, waitFor, type App, type Browser } from '../lib/index.js';
+import { APP_BINARY, APP_ORIGIN, REPO_ROOT, appPerSuite, needClusters, readClipboard, waitFor, type App, type Browser } from '../lib/index.js';
 
 const RELEASE_BINARY = path.join(REPO_ROOT, 'build', 'release', 'zentavo');
 const TEST_PAGE_PATH = '/__test__/results.html';
@@ -192,19 +192,7 @@ describe('results viewer in the app: Download CSV and Copy as text', { skip: nee
     await toggleColumns(browser, ['note', 'title']);
     await browser.$('.hits-table__copy').click();
     await waitFor('the copy to be confirmed', async () => (await browser.$('.hits-table__copy').getText()) === 'Copied', 5000);
-    // The system clipboard is read back from the page; reading needs a real click.
-    await browser.execute(`window.__clipboard = null;
-      document.addEventListener('click', () => {
-        navigator.clipboard.readText().then((text) => { window.__clipboard = { text }; }, (e) => { window.__clipboard = { failed: String(e) }; });
-      }, { once: true, capture: true });`);
-    await browser.$('.results-viewer__time').click();
-    const read = await waitFor(
-      'the clipboard to be read',
-      async () => ((await browser.execute('return window.__clipboard')) as { text?: string; failed?: string } | null) ?? undefined,
-      5000,
-    );
-    assert.equal(read.failed, undefined);
-    assert.equal(read.text, DOCUMENTS_TEXT);
+    assert.equal(await readClipboard(browser), DOCUMENTS_TEXT);
   });
 });
 
