@@ -4,10 +4,12 @@ import { routerKey } from 'vue-router';
 import { i18n } from '../i18n/i18n';
 import { catalogHasName, filterAliasGroups, filterIndexEntries } from '../constructor/indexCatalog';
 import { useClusterDataStore } from '../constructor/useClusterDataStore';
+import type { IndexesShowMode } from '../constructor/indexCatalog';
 import { addHistoryEntry } from '../history/queryHistory';
 import { getPlatformContext } from '../platform/platformContext';
 import { persistedValue } from '../platform/persistedValue';
 import { STORAGE_KEYS } from '../platform/storageKeys';
+import { errorMessageOf } from '../servers/clusterConnection';
 import { useConnectionStore } from '../servers/useConnectionStore';
 import {
   INDEX_VARIABLE,
@@ -26,14 +28,11 @@ import { builtinTemplates, readUserTemplates, type QueryTemplate } from './query
 import type { MessageKey } from '../i18n/messageKeys';
 
 export type EditorTab = 'editor' | 'viewer' | 'hide';
-import type { IndexesShowMode } from '../constructor/indexCatalog';
 export type ConfirmDelete = () => Promise<boolean>;
 
 export const INDEX_BLUR_DELAY_MS = 150;
 const SEARCH_TEMPLATE_ID = 0;
 
-const errorMessage = (error: unknown): string | null =>
-  error instanceof Error && error.message ? error.message : typeof error === 'string' && error ? error : null;
 
 function requestDiffers(a: DirectRequest, b: DirectRequest): boolean {
   if (
@@ -103,7 +102,7 @@ export const useDirectQueryStore = defineStore('direct-query', () => {
 
   const storedTemplates = persistedValue(STORAGE_KEYS.queryTemplates, readUserTemplates, 'direct', {
     onWriteFailed: (error) => {
-      templatesStorageError.value = errorMessage(error) ?? 'Storage write failed';
+      templatesStorageError.value = errorMessageOf(error) ?? 'Storage write failed';
     },
   });
 
@@ -281,7 +280,7 @@ export const useDirectQueryStore = defineStore('direct-query', () => {
       resultData.value = response.rawText === '' ? null : response.data;
       resultTime.value = new Date().toLocaleString(i18n.global.locale.value);
     } catch (error) {
-      if (current()) fail('direct.execFailed', errorMessage(error));
+      if (current()) fail('direct.execFailed', errorMessageOf(error));
     } finally {
       if (current()) executing.value = false;
     }
