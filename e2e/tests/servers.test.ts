@@ -274,6 +274,37 @@ describe('saved servers tree', () => {
   });
 });
 
+/**
+ * Records, in the page, what moves a menu: the pointer's moves, entering and leaving the menu's
+ * parts, keys and the focus (also the window's), and menus and flyouts shown and removed. A failing
+ * menu case prints it.
+ */
+async function recordMenuEvents(browser: Browser) {
+  await browser.execute(`
+    const events = (window.__menuEvents = []);
+    const t0 = performance.now();
+    const note = (...what) => events.push([Math.round(performance.now() - t0), ...what].join(' '));
+    const name = (el) => !el || el === document.body ? 'body' : el.dataset?.testid || el.id || el.className || el.tagName;
+    const parts = '.server-group__row, .server-group__flyout, #vaq-servers-menu, .server-host__link';
+    for (const type of ['mouseenter', 'mouseleave']) {
+      document.addEventListener(type, (e) => { if (e.target.matches?.(parts)) note(type, name(e.target)); }, true);
+    }
+    document.addEventListener('mousemove', (e) => note('move', e.clientX, e.clientY), true);
+    for (const type of ['keydown', 'keyup']) {
+      window.addEventListener(type, (e) => note(type, e.key, name(e.target)), true);
+      window.addEventListener(type, (e) => note(type, e.key, 'prevented', e.defaultPrevented), false);
+    }
+    for (const type of ['focusin', 'focusout']) document.addEventListener(type, (e) => note(type, name(e.target)), true);
+    for (const type of ['focus', 'blur']) window.addEventListener(type, (e) => { if (e.target === window) note('window', type); });
+    new MutationObserver((records) => {
+      for (const r of records) {
+        for (const n of r.addedNodes) if (n.matches?.('.server-group__flyout, #vaq-servers-menu')) note('shown', name(n), n.style.left, n.style.top);
+        for (const n of r.removedNodes) if (n.matches?.('.server-group__flyout, #vaq-servers-menu')) note('removed', name(n));
+      }
+    }).observe(document.body, { childList: true });`);
+}
+const menuEvents = async (browser: Browser) => ((await browser.execute('return window.__menuEvents ?? [];')) as string[]).join('\n');
+
 describe('nested groups with a mouse', () => {
   const app = appPerSuite({ window: [1200, 800] });
   // Hosts that refuse at once, so that each pick ends quickly.
@@ -310,26 +341,6 @@ describe('nested groups with a mouse', () => {
     `${inFlyoutOf ? `[data-testid="group-flyout-${inFlyoutOf}"] ` : ''}[data-testid="server-group-${group}"]`;
   const hostIn = (flyoutOf: string, id: string) => `[data-testid="group-flyout-${flyoutOf}"] [data-testid="server-host-${id}"]`;
 
-  /** Records, in the page, the pointer's moves, entering and leaving the menu's parts, and panels shown and removed. */
-  async function recordMenuEvents(browser: Browser) {
-    await browser.execute(`
-      const events = (window.__menuEvents = []);
-      const t0 = performance.now();
-      const note = (...what) => events.push([Math.round(performance.now() - t0), ...what].join(' '));
-      const name = (el) => el.dataset?.testid || el.id || el.className;
-      const parts = '.server-group__row, .server-group__flyout, #vaq-servers-menu, .server-host__link';
-      for (const type of ['mouseenter', 'mouseleave']) {
-        document.addEventListener(type, (e) => { if (e.target.matches?.(parts)) note(type, name(e.target)); }, true);
-      }
-      document.addEventListener('mousemove', (e) => note('move', e.clientX, e.clientY), true);
-      new MutationObserver((records) => {
-        for (const r of records) {
-          for (const n of r.addedNodes) if (n.matches?.('.server-group__flyout, #vaq-servers-menu')) note('shown', name(n), n.style.left, n.style.top);
-          for (const n of r.removedNodes) if (n.matches?.('.server-group__flyout, #vaq-servers-menu')) note('removed', name(n));
-        }
-      }).observe(document.body, { childList: true });`);
-  }
-  const menuEvents = async (browser: Browser) => ((await browser.execute('return window.__menuEvents ?? [];')) as string[]).join('\n');
 
   test('hosts next to and below subgroups, three levels deep, are reached and picked with the pointer', async () => {
     const { browser } = app();
@@ -400,7 +411,7 @@ describe('servers menu by keyboard', () => {
   async function press(browser: Browser, key: string, expected: string, flyouts?: string[]) {
     await browser.keys(key);
     await waitFor(`focus on ${expected}`, async () => (await focused(browser)) === expected, 5000).catch(async (e) => {
-      throw new Error(`${(e as Error).message}; focus is on ${JSON.stringify(await focused(browser))}`);
+      throw new Error(`${(e as Error).message}; focus is on ${JSON.stringify(await focused(browser))}\n--- menu events ---\n${await menuEvents(browser)}`);
     });
     if (flyouts) assert.deepEqual(await flyoutsOpen(browser), flyouts);
   }
@@ -417,6 +428,7 @@ describe('servers menu by keyboard', () => {
     ];
     await browser.execute(`localStorage.setItem('serversPref', arguments[0]);`, JSON.stringify(tree));
     await app().restart();
+    await recordMenuEvents(browser);
     await browser.execute(`document.querySelector('[data-testid="host-input"]').focus();`);
     assert.equal(await focused(browser), 'host-input');
 
