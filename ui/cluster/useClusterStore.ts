@@ -2,7 +2,7 @@
 import { defineStore } from 'pinia';
 import { computed, ref, shallowRef } from 'vue';
 import { persistedValue, type PersistedValueOptions } from '../platform/persistedValue';
-import { STORAGE_KEYS, clusterMonitoringStorageKey } from '../platform/storageKeys';
+import { STORAGE_KEYS, monitoringIntervalKey } from '../platform/storageKeys';
 import type { HttpResponse } from '../platform/types';
 import { errorMessageOf } from '../servers/clusterConnection';
 import { joinHostPath } from '../servers/hostText';
@@ -90,7 +90,7 @@ export const useClusterStore = defineStore('cluster', () => {
     reportedAs(STORAGE_KEYS.clusterParamTemplates),
   );
   const storedInterval = (host: string) => {
-    const key = clusterMonitoringStorageKey(host);
+    const key = monitoringIntervalKey(host);
     return persistedValue<number | string>(key, readStoredInterval, 'cluster', reportedAs(key));
   };
 

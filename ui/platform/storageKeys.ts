@@ -18,6 +18,6 @@ export function historyStorageKey(host: string): string {
 }
 
 /** Per-host node-statistics polling interval: "vaq_cluster_monitoring_" and the host text trimmed. */
-export function clusterMonitoringStorageKey(host: string): string {
+export function monitoringIntervalKey(host: string): string {
   return `vaq_cluster_monitoring_${host.trim()}`;
 }
