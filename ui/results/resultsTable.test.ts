@@ -170,6 +170,34 @@ describe('table rows and exports', () => {
     expect(buildCsv([], [])).toBe('"_id","_score"');
   });
 
+  it.each([
+    ['=HYPERLINK("http://x")', '"\'=HYPERLINK(""http://x"")"'],
+    ['+1+2', '"\'+1+2"'],
+    ['-2+3', '"\'-2+3"'],
+    ['@SUM(A1)', '"\'@SUM(A1)"'],
+    ['\t=1', '"\'\t=1"'],
+    ['\r=1', '"\'\r=1"'],
+    ['-', '"\'-"'],
+    ['-5', '"-5"'],
+    ['+3.25', '"+3.25"'],
+    ['-1e-7', '"-1e-7"'],
+    ['-.5', '"-.5"'],
+    [' =1', '" =1"'],
+    ['a=b', '"a=b"'],
+    ['', '""'],
+  ])('makes the CSV cell %j text for a spreadsheet', (value, cell) => {
+    expect(buildCsv([{ _id: value, _source: { f: value } }], ['f']).split('\n')[1]).toBe(`${cell},"",${cell}`);
+  });
+
+  it('makes a column name that starts like a formula text in the CSV header', () => {
+    expect(buildCsv([], ['@cmd', 'n-1'])).toBe('"_id","_score","\'@cmd","n-1"');
+  });
+
+  it('leaves the text table as typed', () => {
+    const hits = [{ _id: '=1+1', _source: { f: '@x' } }];
+    expect(formatGridText(hits, ['f']).split('\n')[3]).toBe('| =1+1 |        | @x |');
+  });
+
   it('names the CSV file after the UTC time', () => {
     expect(csvFileName(new Date(Date.UTC(2024, 4, 1, 13, 45, 12)))).toBe('elasticsearch-hits-2024-05-01-13-45-12.csv');
     expect(csvFileName(new Date(Date.UTC(2030, 11, 31, 3, 4, 5)))).toBe('elasticsearch-hits-2030-12-31-03-04-05.csv');

@@ -136,9 +136,20 @@ export function buildTableRows(hits: readonly Hit[], columns: readonly string[])
 export const CSV_BYTE_ORDER_MARK = '\uFEFF';
 export const CSV_MIME_TYPE = 'text/csv;charset=utf-8';
 
+const FORMULA_START = /^[=+\-@\t\r]/;
+const PLAIN_NUMBER = /^[+-]?(?:\d+(?:\.\d*)?|\.\d+)(?:[eE][+-]?\d+)?$/;
+
+/**
+ * A spreadsheet opening the file would run a cell that starts like a formula; a leading "'"
+ * makes it text. Numbers such as "-5" stay numbers.
+ */
+export function spreadsheetSafeCell(cell: string): string {
+  return FORMULA_START.test(cell) && !PLAIN_NUMBER.test(cell) ? "'" + cell : cell;
+}
+
 export function buildCsv(hits: readonly Hit[], columns: readonly string[]): string {
   return buildTableRows(hits, columns)
-    .map((row) => row.map((cell) => '"' + cell.replace(/"/g, '""') + '"').join(','))
+    .map((row) => row.map((cell) => '"' + spreadsheetSafeCell(cell).replace(/"/g, '""') + '"').join(','))
     .join('\n');
 }
 
