@@ -77,6 +77,37 @@ describe('parseMappings', () => {
     expect(parsed.fields.map((f) => f.indexType)).toEqual(['doc', 'doc']);
   });
 
+  it.each<[string, Record<string, unknown>, string[]]>([
+    ['a strict mapping without fields', { dynamic: 'strict' }, []],
+    [
+      'every root setting of a typeless mapping',
+      {
+        dynamic: false,
+        dynamic_templates: [{ s: { match: '*', mapping: { type: 'keyword' } } }],
+        date_detection: false,
+        numeric_detection: true,
+        dynamic_date_formats: ['yyyy'],
+        _source: { enabled: false },
+        _meta: { owner: 'x', properties: 'not a mapping' },
+        _routing: { required: true },
+        _all: { enabled: false },
+        _field_names: { enabled: false },
+        _size: { enabled: true },
+        _data_stream_timestamp: { enabled: true },
+        runtime: { day: { type: 'keyword' } },
+        derived: { d: { type: 'keyword' } },
+        subobjects: false,
+        enabled: true,
+      },
+      [],
+    ],
+    ['settings beside an old-style type', { _source: { enabled: true }, dynamic: 'strict', doc: { properties: { a: { type: 'long' } } } }, ['doc']],
+    ['the underscored type names of old clusters', { _default_: {}, _doc: { properties: { a: { type: 'long' } } } }, ['_doc']],
+    ['a member that is not an object', { doc: 'x', other: { properties: {} } }, ['other']],
+  ])('root settings are never mapping types: %s', (_name, mappings, types) => {
+    expect(parseMappings({ idx: { mappings } }).indexTypes).toEqual(types);
+  });
+
   it.each<[string, unknown]>([
     ['null', null],
     ['a text', '<html>'],

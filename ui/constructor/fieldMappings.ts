@@ -60,6 +60,30 @@ function walkProperties(node: Record<string, unknown>, indexType: string | undef
   }
 }
 
+/**
+ * Settings a mapping holds at its root, beside "properties". A typeless mapping without fields
+ * ({"dynamic": "strict"} alone) has no "properties" member, and its settings must not be taken
+ * for mapping types. Of the names beginning with "_" only these two were ever type names.
+ */
+const ROOT_MAPPING_PARAMETERS = new Set([
+  'dynamic',
+  'dynamic_templates',
+  'date_detection',
+  'numeric_detection',
+  'dynamic_date_formats',
+  'runtime',
+  'derived',
+  'subobjects',
+  'enabled',
+]);
+const UNDERSCORED_TYPE_NAMES = new Set(['_doc', '_default_']);
+
+/** A member of a mapping's root names a mapping type: an object under a name that no setting uses. */
+function isMappingType(name: string, value: unknown): value is Record<string, unknown> {
+  if (!isRecord(value) || ROOT_MAPPING_PARAMETERS.has(name)) return false;
+  return !name.startsWith('_') || UNDERSCORED_TYPE_NAMES.has(name);
+}
+
 /** Field records of every index in the reply, in walk order, and the mapping type names offered. */
 export function parseMappings(reply: unknown): ParsedMappings {
   const fields: FieldRecord[] = [];
@@ -73,9 +97,9 @@ export function parseMappings(reply: unknown): ParsedMappings {
       continue;
     }
     for (const [typeName, typeMapping] of Object.entries(mappings)) {
-      if (typeName === 'properties') continue;
+      if (typeName === 'properties' || !isMappingType(typeName, typeMapping)) continue;
       if (!typeNames.includes(typeName)) typeNames.push(typeName);
-      if (isRecord(typeMapping)) walkProperties(typeMapping, typeName, fields);
+      walkProperties(typeMapping, typeName, fields);
     }
   }
   // Two types are a default type plus the real one: only the second is offered.
