@@ -117,6 +117,41 @@ describe('ConstructorView index picker', () => {
     expect(status(wrapper).text()).toBe('Elasticsearch has no indexes.');
   });
 
+  it('keeps the form through failed catalog reloads and the reload after them; only an empty catalog clears it', async () => {
+    const { wrapper, store, clusterData } = await mountView();
+    await chooseIndex(wrapper, 'products');
+    store.addFilter();
+    store.addSourceField('name');
+    const respond = vi.spyOn(useConnectionStore().authenticatedHttp, 'request');
+    const form = { index: 'products', parts: [expect.anything()], sourceFields: ['name'] };
+
+    respond.mockRejectedValueOnce(new Error('Connection refused'));
+    await clusterData.loadIndexes();
+    await flushPromises();
+    expect(status(wrapper).text()).toBe('Connection refused');
+    expect(store.query).toMatchObject(form);
+
+    let answer: (reply: HttpResponse) => void = () => {};
+    respond.mockReturnValueOnce(new Promise((resolve) => (answer = resolve)));
+    const pending = clusterData.loadIndexes();
+    await flushPromises();
+    expect(store.query).toMatchObject(form);
+    answer(jsonResponse(500, {}));
+    await pending;
+    await flushPromises();
+    expect(store.query).toMatchObject(form);
+
+    respond.mockResolvedValueOnce(jsonResponse(200, catalog));
+    await clusterData.loadIndexes();
+    await flushPromises();
+    expect(indexInput(wrapper).element.value).toBe('products');
+
+    respond.mockResolvedValueOnce(jsonResponse(200, {}));
+    await clusterData.loadIndexes();
+    await flushPromises();
+    expect(store.query).toMatchObject({ index: '', parts: [], sourceFields: [] });
+  });
+
   it('shows "No results" right after choosing an index, before any search', async () => {
     const { wrapper } = await mountView();
     await chooseIndex(wrapper, 'products');

@@ -29,8 +29,12 @@ export const useClusterDataStore = defineStore('cluster-data', () => {
   const indexesErrorKey = ref<MessageKey | null>(null);
   const indexesErrorDetail = ref<string | null>(null);
   const catalogLoaded = ref(false);
+  /** The latest finished catalog load succeeded; a failure leaves empty lists that say nothing about the cluster. */
+  const catalogReadOk = ref(false);
 
   const catalog = computed<IndexCatalog>(() => ({ indexes: indexes.value, aliases: aliases.value }));
+  /** The cluster answered with a catalog that holds no index. */
+  const catalogKnownEmpty = computed(() => catalogLoaded.value && catalogReadOk.value && indexes.value.length === 0);
 
   // Loads are not serialised: a reply is applied only while its load is still the latest one, so a
   // late reply for another host or index never replaces newer lists.
@@ -58,6 +62,7 @@ export const useClusterDataStore = defineStore('cluster-data', () => {
     indexesErrorKey.value = null;
     indexesErrorDetail.value = null;
     catalogLoaded.value = false;
+    catalogReadOk.value = false;
   }
 
   async function loadIndexes(): Promise<void> {
@@ -78,10 +83,12 @@ export const useClusterDataStore = defineStore('cluster-data', () => {
       if (generation !== catalogGeneration) return;
       indexes.value = parsed.indexes;
       aliases.value = parsed.aliases;
+      catalogReadOk.value = true;
     } catch (error) {
       if (generation !== catalogGeneration) return;
       indexes.value = [];
       aliases.value = [];
+      catalogReadOk.value = false;
       indexesErrorKey.value = 'constructor.indexesLoadFailed';
       indexesErrorDetail.value = errorMessageOf(error);
     } finally {
@@ -141,6 +148,7 @@ export const useClusterDataStore = defineStore('cluster-data', () => {
     indexesErrorDetail,
     catalogLoaded,
     catalog,
+    catalogKnownEmpty,
     loadIndexes,
     loadMapping,
     clearMapping,
