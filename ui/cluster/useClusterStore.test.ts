@@ -222,6 +222,88 @@ describe('monitoring', () => {
     store.stopMonitoring();
   });
 
+  describe('a node that never answers its statistics', () => {
+    const OTHER = 'http://127.0.0.1:9201';
+    /** "_nodes/stats" of the first host never answers and ignores cancelling; the other host answers. */
+    function silentFirstHost() {
+      const http = createMemoryHttp(async (req) => {
+        if (req.url === `${HOST}/_nodes/stats`) return new Promise<HttpResponse>(() => {});
+        return jsonResponse(200, req.url.endsWith('/_nodes/stats') ? nodesStats((cpu += 10)) : { _all: {} });
+      });
+      setupStoreTest(createMemoryPlatformContext({ http }));
+      const connection = useConnectionStore();
+      connection.host = HOST;
+      connection.status = 'connected';
+      const store = useClusterStore();
+      store.selectTemplate(store.defaultTemplates[0]);
+      vi.spyOn(console, 'warn').mockImplementation(() => {});
+      const sent = (url: string) => http.requests.filter((r) => r.url === url);
+      return { http, store, connection, sent };
+    }
+
+    it('cancels the poll at its deadline, the interval but at least 10 s, and the next tick polls again', async () => {
+      vi.useFakeTimers();
+      const { store, sent } = silentFirstHost();
+      store.monitoringIntervalSec = 1;
+      store.startMonitoring();
+      await vi.advanceTimersByTimeAsync(9999);
+      expect(sent(`${HOST}/_nodes/stats`)).toHaveLength(1);
+      const first = sent(`${HOST}/_nodes/stats`)[0] as HttpRequest & { signal?: AbortSignal };
+      expect(first.signal?.aborted).toBe(false);
+      await vi.advanceTimersByTimeAsync(1);
+      expect(first.signal?.aborted).toBe(true);
+      await vi.advanceTimersByTimeAsync(1000);
+      expect(sent(`${HOST}/_nodes/stats`)).toHaveLength(2);
+
+      store.monitoringIntervalSec = 30;
+      store.onMonitoringIntervalInput();
+      await vi.advanceTimersByTimeAsync(29_999);
+      expect(sent(`${HOST}/_nodes/stats`)).toHaveLength(3);
+      await vi.advanceTimersByTimeAsync(1);
+      expect(sent(`${HOST}/_nodes/stats`)).toHaveLength(4);
+      expect(store.monitoringEnabled).toBe(true);
+      store.stopMonitoring();
+    });
+
+    it.each([
+      ['another host connected while the view is closed (no reset)', false],
+      ['another host after the view reset its data', true],
+    ])('%s is polled at once, and its values keep coming', async (_label, reset) => {
+      vi.useFakeTimers();
+      const { store, connection, sent } = silentFirstHost();
+      store.monitoringIntervalSec = 1;
+      store.startMonitoring();
+      await vi.advanceTimersByTimeAsync(2000);
+      connection.host = OTHER;
+      if (reset) {
+        store.resetClusterData();
+        store.startMonitoring();
+      }
+      await vi.advanceTimersByTimeAsync(reset ? 0 : 1000);
+      expect(sent(`${OTHER}/_nodes/stats`)).toHaveLength(1);
+      await vi.advanceTimersByTimeAsync(3000);
+      expect(sent(`${OTHER}/_nodes/stats`)).toHaveLength(4);
+      expect(store.statSeriesFor('n1', store.statParams[0])).toEqual([10, 20, 30, 40]);
+      expect(store.statValue('n1', store.statParams[0])).toBe(40);
+      store.stopMonitoring();
+    });
+
+    it('a late answer of a cancelled poll writes nothing', async () => {
+      vi.useFakeTimers();
+      let release: ((r: HttpResponse) => void) | null = null;
+      const { store } = setup({ ...readable, '_nodes/stats': () => new Promise<HttpResponse>((resolve) => (release ??= resolve)) });
+      vi.spyOn(console, 'warn').mockImplementation(() => {});
+      store.selectTemplate(store.defaultTemplates[0]);
+      store.monitoringIntervalSec = 1;
+      store.startMonitoring();
+      await vi.advanceTimersByTimeAsync(10_000);
+      store.stopMonitoring();
+      release!(jsonResponse(200, nodesStats(55)));
+      await flush();
+      expect([store.nodesStats, store.statSeries]).toEqual([null, {}]);
+    });
+  });
+
   it('does nothing on ticks while disconnected, and a reset stops polling and empties the charts', async () => {
     vi.useFakeTimers();
     const { store, connection, paths } = setup(readable);

@@ -3,7 +3,7 @@ import { defineStore } from 'pinia';
 import { computed, ref, shallowRef } from 'vue';
 import { persistedValue, type PersistedValueOptions } from '../platform/persistedValue';
 import { STORAGE_KEYS, monitoringIntervalKey } from '../platform/storageKeys';
-import type { HttpResponse } from '../platform/types';
+import type { HttpRequest, HttpResponse } from '../platform/types';
 import { errorMessageOf } from '../servers/clusterConnection';
 import { joinHostPath } from '../servers/hostText';
 import { useConnectionStore } from '../servers/useConnectionStore';
@@ -30,12 +30,20 @@ import {
   type ParamTemplate,
   type StatParam,
 } from './paramTemplates';
+import { pollDeadlineMs, withDeadline } from './pollDeadline';
 import { createRepeatingTimer } from './repeatingTimer';
 import type { MessageKey } from '../i18n/messageKeys';
 
 /** The stored polling interval: the default when nothing is stored, else clamped to the allowed range. */
 function readStoredInterval(stored: unknown): number {
   return stored === null || stored === undefined ? DEFAULT_INTERVAL_SEC : clampMonitoringInterval(stored);
+}
+
+/** The timer's poll that is waiting for its answers, with the cluster it was sent to. */
+interface TimerPoll {
+  generation: number;
+  host: string;
+  cancel(): void;
 }
 
 export interface JsonPopup {
@@ -98,7 +106,7 @@ export const useClusterStore = defineStore('cluster', () => {
   // Answers that arrive after a reset (another host, a lost connection) belong to the old cluster.
   let generation = 0;
   let latestLoad = 0;
-  let timerPollInFlight = false;
+  let timerPoll: TimerPoll | null = null;
 
   const defaultTemplates = computed(() => defaultParamTemplates());
   const allTemplates = computed(() => [...defaultTemplates.value, ...userTemplates.value]);
@@ -109,8 +117,10 @@ export const useClusterStore = defineStore('cluster', () => {
     return connection.status === 'connected';
   }
 
-  function get(path: string): Promise<HttpResponse> {
-    return connection.authenticatedHttp.request({ url: joinHostPath(connection.host, path), method: 'GET' });
+  function get(path: string, signal?: AbortSignal): Promise<HttpResponse> {
+    // The signal rides along to transports that can cancel a request; others ignore it.
+    const request: HttpRequest & { signal?: AbortSignal } = { url: joinHostPath(connection.host, path), method: 'GET', signal };
+    return connection.authenticatedHttp.request(request);
   }
 
   async function loadCluster(): Promise<void> {
@@ -151,11 +161,12 @@ export const useClusterStore = defineStore('cluster', () => {
     }
   }
 
-  async function fetchStats(): Promise<void> {
+  /** One poll of the statistics; a cancelled poll (signal aborted) writes nothing when it answers late. */
+  async function fetchStats(signal?: AbortSignal): Promise<void> {
     if (!isConnected()) return;
     const own = generation;
-    const [statsAnswer, nodesStatsAnswer] = await Promise.all([get(CLUSTER_PATHS.stats), get(CLUSTER_PATHS.nodesStats)]);
-    if (own !== generation) return;
+    const [statsAnswer, nodesStatsAnswer] = await Promise.all([get(CLUSTER_PATHS.stats, signal), get(CLUSTER_PATHS.nodesStats, signal)]);
+    if (own !== generation || signal?.aborted) return;
     if (statsAnswer.ok) clusterStats.value = statsAnswer.data;
     if (nodesStatsAnswer.ok) {
       nodesStats.value = nodesStatsAnswer.data;
@@ -166,15 +177,31 @@ export const useClusterStore = defineStore('cluster', () => {
     }
   }
 
-  /** A poll of the timer; skipped while the previous one is still waiting, so slow clusters get no pile-up. */
+  /**
+   * A poll of the timer. A tick is skipped while the previous poll for the same cluster still waits,
+   * so slow clusters get no pile-up; that wait ends at the poll's deadline, when it is cancelled.
+   */
   function pollFromTimer(): void {
-    if (timerPollInFlight || !isConnected()) return;
-    timerPollInFlight = true;
-    fetchStats()
-      .catch((error: unknown) => console.warn('[cluster] statistics poll failed', errorMessageOf(error)))
+    if (!isConnected()) return;
+    if (timerPoll && timerPoll.generation === generation && timerPoll.host === connection.host) return;
+    cancelTimerPoll();
+    const poll = withDeadline((signal) => fetchStats(signal), pollDeadlineMs(clampMonitoringInterval(monitoringIntervalSec.value)));
+    const current: TimerPoll = { generation, host: connection.host, cancel: poll.cancel };
+    timerPoll = current;
+    poll.promise
+      .catch((error: unknown) => {
+        // A poll cancelled here (restart, reset, another host) did not fail.
+        if (timerPoll === current) console.warn('[cluster] statistics poll failed', errorMessageOf(error));
+      })
       .finally(() => {
-        timerPollInFlight = false;
+        if (timerPoll === current) timerPoll = null;
       });
+  }
+
+  function cancelTimerPoll(): void {
+    const poll = timerPoll;
+    timerPoll = null;
+    poll?.cancel();
   }
 
   function resetClusterData(): void {
@@ -192,12 +219,15 @@ export const useClusterStore = defineStore('cluster', () => {
     statSeries.value = {};
     monitoringWasStarted.value = false;
     stopMonitoring();
+    cancelTimerPoll();
   }
 
   function startMonitoring(): void {
     stopMonitoring();
     monitoringEnabled.value = true;
     monitoringWasStarted.value = true;
+    // A restart polls at once, also when an earlier poll still waits.
+    cancelTimerPoll();
     pollFromTimer();
     timer.start(clampMonitoringInterval(monitoringIntervalSec.value) * 1000, pollFromTimer);
   }
