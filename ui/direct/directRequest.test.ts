@@ -124,6 +124,19 @@ describe('directCurlText', () => {
   });
 });
 
+describe('every re-print of the body keeps its numbers and keys as written', () => {
+  const body = '{"term":{"id":12345678901234567890},"a":1,"a":-0.0,"e":1e400}';
+  const pretty = '{\n  "term": {\n    "id": 12345678901234567890\n  },\n  "a": 1,\n  "a": -0.0,\n  "e": 1e400\n}';
+  const request = req({ direct_url: 'x/_search', direct_query: body });
+  it.each([
+    ['the pretty body', () => prettyJsonText(body), pretty],
+    ['the request text of the history', () => directRequestText('h', request), `POST h/x/_search\n${pretty}\n`],
+    ['the command line', () => directCurlText('h', request), `curl -sS -X POST "h/x/_search" \\\n  -H "Content-Type: application/json" \\\n  --data '${pretty}'`],
+  ])('%s', (_name, print, expected) => {
+    expect(print()).toBe(expected);
+  });
+});
+
 describe('readDirectRequest', () => {
   it.each([
     ['not an object', 'junk', emptyDirectRequest()],

@@ -1,5 +1,6 @@
 // The direct request record and the pure rules that expand it into a URL, a body, a readable
 // request text and a shell command line.
+import { jsonPrettyText } from '../composables/jsonPrettyText';
 
 export const DIRECT_METHODS = ['POST', 'GET', 'PUT', 'HEAD', 'DELETE'] as const;
 export type DirectMethod = (typeof DIRECT_METHODS)[number];
@@ -104,20 +105,12 @@ export function parseJson(source: string): Parsed {
   }
 }
 
-function prettyOf(value: unknown): string | null {
-  try {
-    return JSON.stringify(value, null, 2) ?? null;
-  } catch {
-    return null;
-  }
-}
-
-/** Pretty JSON of a text: empty for blank text, none when it is not JSON. */
+/**
+ * Pretty JSON of a text: empty for blank text, none when it is not JSON. Printed from the text's
+ * own tokens, so numbers, escapes and repeated keys stay exactly as the user wrote them.
+ */
 export function prettyJsonText(source: string): string | null {
-  const trimmed = source.trim();
-  if (!trimmed) return '';
-  const parsed = parseJson(trimmed);
-  return parsed.ok ? prettyOf(parsed.value) : null;
+  return jsonPrettyText(source);
 }
 
 /** The substituted trimmed body, pretty when it is JSON; none for a blank body. */
