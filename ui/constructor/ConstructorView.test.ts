@@ -178,6 +178,21 @@ describe('ConstructorView filters and fields', () => {
     expect(wrapper.find('.filter-row__nested').exists()).toBe(false);
   });
 
+  it('keeps a row\'s open hint list with that row when a row above it is removed', async () => {
+    const { wrapper } = await mountView();
+    await chooseIndex(wrapper, 'products');
+    for (const field of ['name', 'variants', 'in_stock']) {
+      await wrapper.get('.query-filters__add').trigger('click');
+      await rowInputs(wrapper, '.filter-row__field').at(-1)!.setValue(field);
+    }
+    await rowInputs(wrapper, '.filter-row__field')[1].trigger('focus');
+    const openHints = () => wrapper.findAll('.filter-row').map((row) => row.findAll('.field-hints__name').map((hint) => hint.text()));
+    expect(openHints()).toEqual([[], ['variants.color'], []]);
+    await wrapper.findAll('.filter-row')[0].get('.icon-remove-button').trigger('click');
+    expect(openHints()).toEqual([['variants.color'], []]);
+    expect(rowInputs(wrapper, '.filter-row__field').map((input) => input.element.value)).toEqual(['variants', 'in_stock']);
+  });
+
   it('shows a boolean chooser for boolean fields except with terms, and range bounds for range', async () => {
     const { wrapper, store } = await mountView();
     await chooseIndex(wrapper, 'products');
