@@ -85,9 +85,20 @@ function readBound(bound: ChartBound): number | null {
   return null;
 }
 
+/**
+ * The vertical range of a chart: fixed bounds where given, else from the values. The result never
+ * runs upside down: bounds typed the wrong way round are taken as a pair in order, and a single
+ * bound on the wrong side of the values is left out.
+ */
 export function chartRange(metricName: string, values: readonly unknown[], min: ChartBound, max: ChartBound): ChartRange {
-  const lowBound = readBound(min);
-  const highBound = readBound(max);
+  let lowBound = readBound(min);
+  let highBound = readBound(max);
+  if (lowBound !== null && highBound !== null && lowBound > highBound) [lowBound, highBound] = [highBound, lowBound];
+  const range = rangeWithBounds(metricName, values, lowBound, highBound);
+  return range.min > range.max ? rangeWithBounds(metricName, values, null, null) : range;
+}
+
+function rangeWithBounds(metricName: string, values: readonly unknown[], lowBound: number | null, highBound: number | null): ChartRange {
   if (lowBound !== null && highBound !== null && lowBound < highBound) return { min: lowBound, max: highBound };
   const name = metricName.toLowerCase();
   if (name.includes('percent') || name.includes('_pct')) return { min: lowBound ?? 0, max: highBound ?? 100 };
