@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "http/HttpExchanges.h"
 
@@ -217,6 +218,43 @@ TEST_F(HttpLifecycle, CancelAndPageReloadReleaseEverything) {
   EXPECT_EQ(http.openTransfers(), 0u);
 }
 
+// A request cancelled by its request id frees its slot and its ids whatever stage it reached.
+TEST_F(HttpLifecycle, CancellingARequestReleasesItAtEveryStage) {
+  std::uint64_t unsent = fetch();
+  std::uint64_t unsentTransfer = transfers.next - 1;
+  http.cancelRequest(unsent);
+  EXPECT_TRUE(transfers.cancelled.contains(unsentTransfer));
+  EXPECT_FALSE(send(unsent)->ok());
+
+  std::uint64_t waiting = fetch();
+  std::uint64_t waitingTransfer = transfers.next - 1;
+  auto waitingSend = send(waiting);
+  http.cancelRequest(waiting);
+  ASSERT_TRUE(waitingSend.has_value());
+  EXPECT_EQ(waitingSend->error(), "the request was cancelled");
+  EXPECT_TRUE(transfers.cancelled.contains(waitingTransfer));
+
+  std::uint64_t reading = fetch();
+  std::uint64_t readingTransfer = transfers.next - 1;
+  http.onHead(readingTransfer, headOf(200));
+  auto head = send(reading);
+  ASSERT_TRUE(head && head->ok());
+  std::uint64_t body = head->value().bodyId;
+  auto pendingRead = read(body);
+  http.cancelRequest(reading);
+  ASSERT_TRUE(pendingRead.has_value());
+  EXPECT_EQ(pendingRead->error(), "the request was cancelled");
+  EXPECT_FALSE(read(body)->ok()) << "the body id is released too";
+
+  EXPECT_EQ(http.openTransfers(), 0u);
+  http.cancelRequest(reading);  // again, and an id never given: harmless
+  http.cancelRequest(987654);
+  // Late events of the cancelled transfers are ignored.
+  http.onHead(waitingTransfer, headOf(200));
+  http.onDone(readingTransfer, std::nullopt);
+  EXPECT_EQ(http.openTransfers(), 0u);
+}
+
 TEST_F(HttpLifecycle, OpenTransfersAreCapped) {
   for (std::size_t i = 0; i < HttpExchanges::kMaxOpenTransfers; ++i)
     ASSERT_TRUE(http.fetch(HttpRequest{"GET", "http://h/", {}, {}}).ok());
@@ -224,6 +262,13 @@ TEST_F(HttpLifecycle, OpenTransfersAreCapped) {
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(), "too many open requests");
   http.releaseAll();
+  EXPECT_TRUE(http.fetch(HttpRequest{"GET", "http://h/", {}, {}}).ok());
+
+  // Cancelled requests give their slots back without a reload.
+  std::vector<std::uint64_t> ids;
+  for (std::size_t i = 1; i < HttpExchanges::kMaxOpenTransfers; ++i) ids.push_back(fetch());
+  EXPECT_FALSE(http.fetch(HttpRequest{"GET", "http://h/", {}, {}}).ok());
+  http.cancelRequest(ids.front());
   EXPECT_TRUE(http.fetch(HttpRequest{"GET", "http://h/", {}, {}}).ok());
 }
 

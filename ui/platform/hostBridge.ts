@@ -42,6 +42,8 @@ export interface HostBridge {
   /** One BodyChunk: data bytes followed by marker 0, or the single byte 1 at the end. */
   httpReadBody(rid: number): Promise<Uint8Array>;
   httpCancelBody(rid: number): Promise<void>;
+  /** Stops the request of a request id at any stage (also its body); unknown ids are no error. */
+  httpCancelRequest(rid: number): Promise<void>;
   resolveDownloadDir(): Promise<string>;
   joinPath(paths: string[]): Promise<string>;
   writeTextFile(path: string, contents: Uint8Array): Promise<void>;

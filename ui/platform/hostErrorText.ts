@@ -8,6 +8,7 @@ const OPERATION_NAMES: Readonly<Record<keyof HostBridge, true>> = {
   httpSend: true,
   httpReadBody: true,
   httpCancelBody: true,
+  httpCancelRequest: true,
   resolveDownloadDir: true,
   joinPath: true,
   writeTextFile: true,

@@ -1,14 +1,18 @@
 import { describe, expect, it } from 'vitest';
 import type { FetchRequest, HostBridge } from './hostBridge';
+import { RequestCancelledError } from './httpFailures';
 import { createBridgeHttpTransport } from './httpTransport';
 
-type Step = Uint8Array | Error;
+/** A step that stays unanswered until the request is cancelled, as with a silent server. */
+const HANG = Symbol('hang');
+type Step = Uint8Array | Error | typeof HANG;
 
 interface FakeOptions {
   status?: number;
   chunks?: Step[];
   fetchError?: unknown;
   sendError?: unknown;
+  sendHangs?: boolean;
 }
 
 const bytes = (...values: number[]) => Uint8Array.from(values);
@@ -21,6 +25,8 @@ function fakeBridge(options: FakeOptions) {
   const calls: string[] = [];
   const fetched: FetchRequest[] = [];
   const chunks = [...(options.chunks ?? [END])];
+  const hanging: Array<(error: Error) => void> = [];
+  const hang = () => new Promise<never>((_resolve, reject) => hanging.push(reject));
   const bridge = {
     async httpFetch(config: FetchRequest) {
       calls.push('fetch');
@@ -31,6 +37,7 @@ function fakeBridge(options: FakeOptions) {
     async httpSend(rid: number) {
       calls.push(`send ${rid}`);
       if (options.sendError !== undefined) throw options.sendError;
+      if (options.sendHangs) return hang();
       return { status: options.status ?? 200, statusText: '', url: '', headers: [], rid: 9 };
     },
     async httpReadBody(rid: number) {
@@ -38,10 +45,15 @@ function fakeBridge(options: FakeOptions) {
       const next = chunks.shift();
       if (next === undefined) throw new Error('read past the end');
       if (next instanceof Error) throw next;
+      if (next === HANG) return hang();
       return next;
     },
     async httpCancelBody(rid: number) {
       calls.push(`cancel ${rid}`);
+    },
+    async httpCancelRequest(rid: number) {
+      calls.push(`cancel request ${rid}`);
+      for (const reject of hanging.splice(0)) reject(new Error('httpSend: the request was cancelled'));
     },
   } as unknown as HostBridge;
   return { bridge, calls, fetched };
@@ -118,6 +130,42 @@ describe('HTTP transport', () => {
     const res = await createBridgeHttpTransport(bridge).request({ url: 'http://h/' });
     expect(res.rawText).toBe('{"a":');
     expect(calls.filter((c) => c.startsWith('read'))).toHaveLength(2);
+  });
+
+  describe('cancelled by its signal', () => {
+    const stages = [
+      ['before it is sent', {}, (): AbortSignal => AbortSignal.abort(), []],
+      ['while waiting for the head', { sendHangs: true }, undefined, ['fetch', 'send 7', 'cancel request 7']],
+      ['while reading the body', { chunks: [dataChunk(utf8('{"a"')), HANG] }, undefined, ['fetch', 'send 7', 'read 9', 'read 9', 'cancel request 7']],
+    ] as const;
+
+    it.each(stages)('%s: cancels the host request and fails at once', async (_name, options, presetSignal, expectedCalls) => {
+      const { bridge, calls } = fakeBridge(options as FakeOptions);
+      const controller = new AbortController();
+      const signal = presetSignal ? presetSignal() : controller.signal;
+      const request = createBridgeHttpTransport(bridge).request({ url: 'http://u:pw@h/x', method: 'GET', signal });
+      const outcome = expect(request).rejects.toThrow(new RequestCancelledError('Request cancelled: GET http://h/x'));
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      controller.abort();
+      await outcome;
+      await expect(request).rejects.toBeInstanceOf(RequestCancelledError);
+      expect(calls).toEqual(expectedCalls);
+    });
+
+    it('says the reason a caller gave, and an abort after the answer changes nothing', async () => {
+      const { bridge } = fakeBridge({ sendHangs: true });
+      const controller = new AbortController();
+      const request = createBridgeHttpTransport(bridge).request({ url: 'http://h/', signal: controller.signal });
+      controller.abort(new Error('No answer within 30 s'));
+      await expect(request).rejects.toThrow(new RequestCancelledError('No answer within 30 s'));
+
+      const answered = fakeBridge({ chunks: [dataChunk(utf8('1')), END] });
+      const late = new AbortController();
+      const response = await createBridgeHttpTransport(answered.bridge).request({ url: 'http://h/', signal: late.signal });
+      late.abort();
+      expect(response.data).toBe(1);
+      expect(answered.calls).not.toContain('cancel request 7');
+    });
   });
 
   it('treats a chunk without a marker as a read failure', async () => {

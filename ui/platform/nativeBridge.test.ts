@@ -21,6 +21,7 @@ describe('nativeBridge', () => {
     const cases: Array<[() => Promise<unknown>, Message]> = [
       [() => bridge.httpSend(4), { op: 'httpSend', args: { rid: 4 } }],
       [() => bridge.httpCancelBody(5), { op: 'httpCancelBody', args: { rid: 5 } }],
+      [() => bridge.httpCancelRequest(6), { op: 'httpCancelRequest', args: { rid: 6 } }],
       [() => bridge.resolveDownloadDir(), { op: 'resolveDownloadDir', args: {} }],
       [() => bridge.joinPath(['/d', 'a.csv']), { op: 'joinPath', args: { paths: ['/d', 'a.csv'] } }],
       [() => bridge.openExternal('https://x.org'), { op: 'openExternal', args: { path: 'https://x.org' } }],

@@ -106,6 +106,7 @@ export function createNativeHostBridge(): HostBridge {
     httpSend: (rid) => call<FetchResponseHead>('httpSend', { rid }),
     httpReadBody: (rid) => readBodyChunk(rid),
     httpCancelBody: (rid) => call<void>('httpCancelBody', { rid }),
+    httpCancelRequest: (rid) => call<void>('httpCancelRequest', { rid }),
     resolveDownloadDir: () => call<string>('resolveDownloadDir'),
     joinPath: (paths) => call<string>('joinPath', { paths }),
     writeTextFile: (path, contents) => call<void>('writeTextFile', { path, contents: toBase64(contents) }),

@@ -20,6 +20,13 @@ export interface HttpRequest {
   method?: string;
   headers?: Record<string, string>;
   body?: string;
+  /**
+   * Aborting cancels the request in the host at whatever stage it is and fails it at once with a
+   * RequestCancelledError. Its text is the message of the abort reason when that is an Error of
+   * the caller's own (e.g. `controller.abort(new Error('No answer within 30 s'))`), else
+   * "Request cancelled: METHOD url".
+   */
+  signal?: AbortSignal;
 }
 
 export interface HttpResponse {

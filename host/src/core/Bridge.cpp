@@ -198,6 +198,7 @@ const std::vector<OperationRule>& operationTable() {
     {"httpSend",            {{"rid", ArgType::Id}},                                   Scope::HttpHandle},
     {"httpReadBody",        {{"rid", ArgType::Id}},                                   Scope::HttpHandle},
     {"httpCancelBody",      {{"rid", ArgType::Id}},                                   Scope::HttpHandle},
+    {"httpCancelRequest",   {{"rid", ArgType::Id}},                                   Scope::HttpHandle},
     {"resolveDownloadDir",  {},                                                       Scope::DownloadsFolder},
     {"joinPath",            {{"paths", ArgType::TextList}},                           Scope::None},
     {"writeTextFile",       {{"path", ArgType::Text}, {"contents", ArgType::Bytes}},  Scope::DownloadsFile},

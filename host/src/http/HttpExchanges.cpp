@@ -12,8 +12,9 @@ Outcome<std::uint64_t> HttpExchanges::fetch(HttpRequest request) {
   if (transfers_ == nullptr) return fail("the HTTP client is not running");
   if (states_.size() >= kMaxOpenTransfers) return fail("too many open requests");
   std::uint64_t transfer = transfers_->start(std::move(request));
-  states_.emplace(transfer, State{});
-  return handles_.addRequest(transfer);
+  std::uint64_t requestId = handles_.addRequest(transfer);
+  states_.emplace(transfer, State{}).first->second.requestId = requestId;
+  return requestId;
 }
 
 void HttpExchanges::send(std::uint64_t requestId, HeadCallback done) {
@@ -51,6 +52,22 @@ void HttpExchanges::cancelBody(std::uint64_t bodyId) {
     waiting(fail("the body was cancelled"));
   }
   drop(*transfer);
+}
+
+void HttpExchanges::cancelRequest(std::uint64_t requestId) {
+  if (auto unsent = handles_.takeRequest(requestId)) {
+    drop(*unsent);
+    return;
+  }
+  for (auto& [transfer, state] : states_) {
+    if (state.requestId != requestId) continue;
+    auto send = std::move(state.pendingSend);
+    auto read = std::move(state.pendingRead);
+    drop(transfer);  // invalidates `state`
+    if (send) send(fail("the request was cancelled"));
+    if (read) read(fail("the request was cancelled"));
+    return;
+  }
 }
 
 void HttpExchanges::releaseAll() {

@@ -35,6 +35,9 @@ class HttpExchanges final : public HttpSink {
   void send(std::uint64_t requestId, HeadCallback done);
   void readBody(std::uint64_t bodyId, ChunkCallback done);
   void cancelBody(std::uint64_t bodyId);
+  // Stops the transfer a request id was given for, at any stage: before httpSend, while httpSend
+  // waits for the head, or while its body is read. Waiting calls fail; unknown ids are no error.
+  void cancelRequest(std::uint64_t requestId);
 
   // The page reloaded or went away: every transfer stops and waiting calls fail.
   void releaseAll();
@@ -51,6 +54,7 @@ class HttpExchanges final : public HttpSink {
     BodyQueue body;
     std::optional<std::string> error;
     bool running = true;
+    std::uint64_t requestId = 0;
     std::uint64_t bodyId = 0;
     HeadCallback pendingSend;
     ChunkCallback pendingRead;

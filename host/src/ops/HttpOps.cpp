@@ -63,8 +63,14 @@ Status registerHttpOperations(Bridge& bridge, HttpExchanges& http) {
   });
   if (!status) return status;
 
-  return bridge.registerHandler("httpCancelBody", [&http](const Json& args, ReplyPtr reply) {
+  status = bridge.registerHandler("httpCancelBody", [&http](const Json& args, ReplyPtr reply) {
     http.cancelBody(args["rid"].get<std::uint64_t>());
+    reply->resolve(nullptr);
+  });
+  if (!status) return status;
+
+  return bridge.registerHandler("httpCancelRequest", [&http](const Json& args, ReplyPtr reply) {
+    http.cancelRequest(args["rid"].get<std::uint64_t>());
     reply->resolve(nullptr);
   });
 }
