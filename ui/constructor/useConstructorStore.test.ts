@@ -179,6 +179,33 @@ describe('constructor store: search', () => {
     expect(await loadHistory(storage, HOST)).toHaveLength(1);
   });
 
+  it('sends and remembers the form as it was at the click, though it is edited while the mapping loads', async () => {
+    const mappings: Array<(r: HttpResponse) => void> = [];
+    const { store, searches, storage } = await setup((req) =>
+      req.url.endsWith('/_mapping') ? new Promise<HttpResponse>((resolve) => mappings.push(resolve)) : clusterHandler()(req),
+    );
+    store.query.index = 'products';
+    store.addFilter();
+    Object.assign(store.query.parts[0], { field: 'name', value: 'red' });
+    const searched = store.search();
+    await flush();
+    expect(searches()).toHaveLength(0);
+    store.query.parts[0].value = 'blue';
+    store.addFilter();
+    store.query.size = 50;
+    store.addSourceField('sku');
+    store.query.index = 'customers';
+    for (const answer of mappings) answer(jsonResponse(200, productsMapping));
+    await searched;
+    expect(searches().map((r) => [r.url, r.body])).toEqual([
+      [`${HOST}/products/_search`, '{"query":{"bool":{"must":[{"match":{"name":"red"}}]}},"size":10,"from":0}'],
+    ]);
+    const [entry] = (await loadHistory(storage, HOST)) as ConstructorHistoryEntry[];
+    expect(entry).toMatchObject({ index: 'products', size: 10, sourceFields: [] });
+    expect(entry.parts.map((row) => row.value)).toEqual(['red']);
+    expect(store.query).toMatchObject({ index: 'customers', size: 50, sourceFields: ['sku'] });
+  });
+
   it('without connection or index sets the error, sends nothing and keeps the previous results', async () => {
     const { store, connection, searches } = await setup();
     store.setIndex('products');

@@ -68,18 +68,21 @@ const defineConstructorStore = defineStore(STORE_ID, () => {
     return buildCurlCommand(connection.host, { ...query.value, parts });
   });
 
-  /** The field list when it belongs to the index in the form; rows keep their paths otherwise. */
+  /** The field list when it belongs to the index; rows keep their paths otherwise. */
+  function fieldsOfIndex(indexText: string) {
+    return clusterData.loadedMappingFor === indexText.trim() ? clusterData.fieldsMap : [];
+  }
+
   function fieldsOfCurrentIndex() {
-    const index = query.value.index.trim();
-    return clusterData.loadedMappingFor === index ? clusterData.fieldsMap : [];
+    return fieldsOfIndex(query.value.index);
   }
 
   function resetPage() {
     query.value.page = 1;
   }
 
-  function loadMappingIfKnown(): Promise<void> {
-    const index = query.value.index.trim();
+  function loadMappingIfKnown(indexText = query.value.index): Promise<void> {
+    const index = indexText.trim();
     if (index && catalogHasName(clusterData.catalog, index)) return clusterData.loadMapping(index);
     return Promise.resolve();
   }
@@ -206,6 +209,10 @@ const defineConstructorStore = defineStore(STORE_ID, () => {
     resetPage();
   }
 
+  function snapshotOf(q: ConstructorQuery): ConstructorQuery {
+    return { ...q, parts: q.parts.map((row) => ({ ...row })), sourceFields: [...q.sourceFields] };
+  }
+
   function historyEntryOf(q: ConstructorQuery): ConstructorHistoryEntry {
     return {
       type: 'constructor',
@@ -223,15 +230,20 @@ const defineConstructorStore = defineStore(STORE_ID, () => {
       resultErrorDetail.value = null;
       return;
     }
-    const path = buildSearchPath(query.value);
+    // Path, body and history entry all come from the form as it was when Search was pressed,
+    // though edits may land while the mapping loads.
+    const form = snapshotOf(query.value);
+    const host = connection.host;
+    const path = buildSearchPath(form);
     if (path === null) {
       resultErrorKey.value = 'constructor.selectIndex';
       resultErrorDetail.value = null;
       return;
     }
     const epoch = ++resultsEpoch;
-    await loadMappingIfKnown();
+    await loadMappingIfKnown(form.index);
     if (epoch !== resultsEpoch) return;
+    resolveNestedPaths(form.parts, fieldsOfIndex(form.index));
     resolveNestedPaths(query.value.parts, fieldsOfCurrentIndex());
 
     searching.value = true;
@@ -239,10 +251,8 @@ const defineConstructorStore = defineStore(STORE_ID, () => {
     resultErrorKey.value = null;
     resultErrorDetail.value = null;
     clearResultValues();
-    // What is sent and remembered is the form as it was when Search was pressed.
-    const host = connection.host;
-    const body = JSON.stringify(buildSearchBody(query.value));
-    const entry = historyEntryOf(query.value);
+    const body = JSON.stringify(buildSearchBody(form));
+    const entry = historyEntryOf(form);
     try {
       const response = await connection.authenticatedHttp.request({
         url: joinHostPath(host, path),
