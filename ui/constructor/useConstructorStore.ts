@@ -1,5 +1,6 @@
 import { defineStore, getActivePinia, skipHydrate } from 'pinia';
 import { computed, ref, shallowRef, watch } from 'vue';
+import { appDateTimeText } from '../composables/dateTimeText';
 import { getPlatformContext } from '../platform/platformContext';
 import { persistedValue } from '../platform/persistedValue';
 import { STORAGE_KEYS } from '../platform/storageKeys';
@@ -46,7 +47,9 @@ const defineConstructorStore = defineStore(STORE_ID, () => {
   const searchHits = skipHydrate(shallowRef<unknown[]>([]));
   const resultData = skipHydrate(shallowRef<unknown>(undefined));
   const resultsTotal = skipHydrate(ref<number | null>(null));
-  const resultsTime = skipHydrate(ref<string | null>(null));
+  /** When the last successful reply came (milliseconds since 1970); shown in the app's language. */
+  const resultsAt = skipHydrate(ref<number | null>(null));
+  const resultsTime = computed(() => (resultsAt.value === null ? null : appDateTimeText(resultsAt.value)));
   const resultErrorKey = skipHydrate(ref<MessageKey | null>(null));
   const resultErrorDetail = skipHydrate(ref<string | null>(null));
   const collapsedResults = skipHydrate(ref<CollapsedMap>({}));
@@ -128,7 +131,7 @@ const defineConstructorStore = defineStore(STORE_ID, () => {
     searchHits.value = [];
     resultData.value = undefined;
     resultsTotal.value = null;
-    resultsTime.value = null;
+    resultsAt.value = null;
   }
 
   function clearIndex() {
@@ -272,7 +275,7 @@ const defineConstructorStore = defineStore(STORE_ID, () => {
       searchHits.value = Array.isArray(hits.hits) ? hits.hits : [];
       resultData.value = reply;
       resultsTotal.value = hitsTotalOf(hits.total);
-      resultsTime.value = new Date().toLocaleString();
+      resultsAt.value = Date.now();
       collapsedResults.value = {};
       await addHistoryEntry(getPlatformContext().storage, host, entry);
     } catch (error) {
@@ -342,6 +345,7 @@ const defineConstructorStore = defineStore(STORE_ID, () => {
     searchHits,
     resultData,
     resultsTotal,
+    resultsAt,
     resultsTime,
     resultErrorKey,
     resultErrorDetail,
