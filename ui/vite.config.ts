@@ -15,6 +15,9 @@ if (packageVersion !== readVersion(repositoryVersionFile)) {
 const version = readVersion(process.env.ZENTAVO_VERSION_FILE || repositoryVersionFile);
 if (!/^\d+\.\d+\.\d+$/.test(version)) throw new Error(`Not a version: "${version}"`);
 const websiteBaseUrl = (process.env.ZENTAVO_WEBSITE_BASE_URL ?? '').replace(/\/+$/, '');
+// The largest reply the interface reads whole, in MB (of 1024 × 1024 bytes).
+const maxReplyText = process.env.ZENTAVO_MAX_REPLY_MB || '256';
+if (!/^[1-9]\d{0,4}$/.test(maxReplyText)) throw new Error(`ZENTAVO_MAX_REPLY_MB is not a whole number of MB from 1 to 99999: "${maxReplyText}"`);
 
 const escapeAttribute = (text: string) => text.replace(/&/g, '&amp;').replace(/"/g, '&quot;').replace(/</g, '&lt;');
 
@@ -63,6 +66,7 @@ export default defineConfig({
   define: {
     __APP_VERSION__: JSON.stringify(version),
     __WEBSITE_BASE_URL__: JSON.stringify(websiteBaseUrl),
+    __MAX_REPLY_MB__: maxReplyText,
     // vue-i18n build flags: composition API only, messages compiled by our own plain-text compiler.
     __VUE_I18N_FULL_INSTALL__: 'true',
     __VUE_I18N_LEGACY_API__: 'false',

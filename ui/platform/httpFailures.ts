@@ -7,3 +7,14 @@ export class RequestCancelledError extends Error {
     this.name = 'RequestCancelledError';
   }
 }
+
+/** The reply's body grew beyond the limit for a reply the interface reads whole; it was cancelled. */
+export class ReplyTooLargeError extends Error {
+  constructor(
+    message: string,
+    readonly limitBytes: number,
+  ) {
+    super(message);
+    this.name = 'ReplyTooLargeError';
+  }
+}

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { FetchRequest, HostBridge } from './hostBridge';
-import { RequestCancelledError } from './httpFailures';
+import { ReplyTooLargeError, RequestCancelledError } from './httpFailures';
 import { createBridgeHttpTransport } from './httpTransport';
 
 /** A step that stays unanswered until the request is cancelled, as with a silent server. */
@@ -13,6 +13,7 @@ interface FakeOptions {
   fetchError?: unknown;
   sendError?: unknown;
   sendHangs?: boolean;
+  headers?: Array<[string, string]>;
 }
 
 const bytes = (...values: number[]) => Uint8Array.from(values);
@@ -38,7 +39,7 @@ function fakeBridge(options: FakeOptions) {
       calls.push(`send ${rid}`);
       if (options.sendError !== undefined) throw options.sendError;
       if (options.sendHangs) return hang();
-      return { status: options.status ?? 200, statusText: '', url: '', headers: [], rid: 9 };
+      return { status: options.status ?? 200, statusText: '', url: '', headers: options.headers ?? [], rid: 9 };
     },
     async httpReadBody(rid: number) {
       calls.push(`read ${rid}`);
@@ -166,6 +167,35 @@ describe('HTTP transport', () => {
       expect(response.data).toBe(1);
       expect(answered.calls).not.toContain('cancel request 7');
     });
+  });
+
+  describe('a reply beyond the limit', () => {
+    const MIB = 1024 * 1024;
+    const limit = { maxBytes: 1.5 * MIB, tooLargeText: (mb: number) => `Reply larger than ${mb} MB: not shown` };
+    const mib = (count: number) => dataChunk(new Uint8Array(count * MIB).fill(0x20));
+    const half = dataChunk(new Uint8Array(MIB / 2).fill(0x20));
+    const TOO_LARGE = 'Reply larger than 1.5 MB: not shown';
+
+    it.each([
+      ['exactly at the limit', [], [mib(1), half, END], null, 3],
+      ['one byte beyond it: no read after the chunk that crossed', [], [mib(1), half, dataChunk(bytes(0x20)), END], TOO_LARGE, 3],
+      ['announced beyond it: no read at all', [['Content-Length', String(2 * MIB)]], [END], TOO_LARGE, 0],
+      ['compressed, announced beyond it: the body as read counts', [['Content-Encoding', 'gzip'], ['Content-Length', String(2 * MIB)]], [mib(1), END], null, 2],
+    ] as Array<[string, Array<[string, string]>, Step[], string | null, number]>)(
+      '%s',
+      async (_name, headers, chunks, failure, reads) => {
+        const { bridge, calls } = fakeBridge({ headers, chunks });
+        const request = createBridgeHttpTransport(bridge, limit).request({ url: 'http://h/' });
+        if (failure) {
+          await expect(request).rejects.toThrow(new ReplyTooLargeError(failure, limit.maxBytes));
+          await expect(request).rejects.toBeInstanceOf(ReplyTooLargeError);
+          expect(calls.at(-1)).toBe('cancel 9');
+        } else {
+          expect((await request).rawText).toHaveLength(chunks.reduce((n, c) => n + (c as Uint8Array).length - 1, 0));
+        }
+        expect(calls.filter((c) => c.startsWith('read'))).toHaveLength(reads);
+      },
+    );
   });
 
   it('treats a chunk without a marker as a read failure', async () => {

@@ -2,17 +2,13 @@
 // restrictions, so every cluster request goes through here.
 import { BODYLESS_STATUSES, type FetchResponseHead, type HostBridge } from './hostBridge';
 import { hostFailureText } from './hostErrorText';
-import { RequestCancelledError } from './httpFailures';
+import { ReplyTooLargeError, RequestCancelledError } from './httpFailures';
 import type { HttpRequest, HttpResponse, HttpTransport } from './types';
 import { urlForMessages } from './urlForMessages';
 
 const BODY_DATA = 0;
 const BODY_END = 1;
-
-/** Decodes UTF-8 as the Encoding standard does: leading BOM dropped, malformed bytes as U+FFFD. */
-export function decodeUtf8(bytes: Uint8Array): string {
-  return new TextDecoder('utf-8').decode(bytes);
-}
+const MEBIBYTE = 1024 * 1024;
 
 /** null for an empty body, the parsed JSON value, or the text itself when it is not JSON. */
 export function parseBodyText(rawText: string): unknown {
@@ -24,16 +20,33 @@ export function parseBodyText(rawText: string): unknown {
   }
 }
 
-function joinChunks(chunks: Uint8Array[]): Uint8Array {
-  if (chunks.length === 1) return chunks[0];
-  const total = chunks.reduce((sum, chunk) => sum + chunk.length, 0);
-  const joined = new Uint8Array(total);
-  let offset = 0;
-  for (const chunk of chunks) {
-    joined.set(chunk, offset);
-    offset += chunk.length;
+/** How much of a reply the interface reads, and how it says that a reply is beyond that. */
+export interface ReplyLimit {
+  maxBytes: number;
+  /** The failure text, given the limit in MB (of 1024 × 1024 bytes). */
+  tooLargeText(megabytes: number): string;
+}
+
+/** The build's limit (ZENTAVO_MAX_REPLY_MB, 256 by default) with an English text. */
+export const BUILD_REPLY_LIMIT: ReplyLimit = {
+  maxBytes: __MAX_REPLY_MB__ * MEBIBYTE,
+  tooLargeText: (megabytes) => `Reply larger than ${megabytes} MB: not shown`,
+};
+
+function tooLarge(limit: ReplyLimit): ReplyTooLargeError {
+  const megabytes = Math.round((limit.maxBytes / MEBIBYTE) * 100) / 100;
+  return new ReplyTooLargeError(limit.tooLargeText(megabytes), limit.maxBytes);
+}
+
+/** The body length the head announces, when that is the length of the body as read (no coding). */
+function announcedLength(head: FetchResponseHead): number | null {
+  let length: number | null = null;
+  for (const [name, value] of head.headers) {
+    const lower = name.toLowerCase();
+    if (lower === 'content-encoding' && value.trim().toLowerCase() !== 'identity') return null;
+    if (lower === 'content-length' && /^\s*\d+\s*$/.test(value)) length = Number(value);
   }
-  return joined;
+  return length;
 }
 
 /** The text of a cancelled request: the caller's own reason, or a plain statement. */
@@ -44,6 +57,7 @@ function cancelledText(req: HttpRequest, method: string): string {
 }
 
 const ABORTED = Symbol('aborted');
+class Aborted extends Error {}
 
 /** The host's answer, or ABORTED as soon as the signal fires (the host's late answer is dropped). */
 function unlessAborted<T>(work: Promise<T>, signal: AbortSignal | undefined): Promise<T | typeof ABORTED> {
@@ -65,39 +79,56 @@ function unlessAborted<T>(work: Promise<T>, signal: AbortSignal | undefined): Pr
   });
 }
 
-class Aborted extends Error {}
+async function cancelBody(bridge: HostBridge, rid: number): Promise<void> {
+  try {
+    await bridge.httpCancelBody(rid);
+  } catch {
+    // The body is already gone on the host side; the failure that led here is what matters.
+  }
+}
 
-async function readWholeBody(
+/**
+ * Reads the body to its end as text. Each chunk is decoded as it comes (a character split across
+ * chunks is carried over) and dropped, so the peak stays near the decoded pieces plus their join.
+ * Beyond the limit the body is cancelled and the read fails.
+ */
+async function readBodyText(
   bridge: HostBridge,
   rid: number,
   fallbackMessage: string,
   signal: AbortSignal | undefined,
-): Promise<Uint8Array> {
-  const chunks: Uint8Array[] = [];
+  limit: ReplyLimit,
+): Promise<string> {
+  // Decodes as the Encoding standard does: leading BOM dropped, malformed bytes as U+FFFD.
+  const decoder = new TextDecoder('utf-8');
+  const pieces: string[] = [];
+  let received = 0;
   for (;;) {
     let chunk: Uint8Array;
     try {
-      const received: unknown = await unlessAborted(bridge.httpReadBody(rid), signal);
-      if (received === ABORTED) throw new Aborted();
-      chunk = received instanceof Uint8Array ? received : Uint8Array.from(received as ArrayLike<number>);
+      const answer: unknown = await unlessAborted(bridge.httpReadBody(rid), signal);
+      if (answer === ABORTED) throw new Aborted();
+      chunk = answer instanceof Uint8Array ? answer : Uint8Array.from(answer as ArrayLike<number>);
       const marker = chunk.length > 0 ? chunk[chunk.length - 1] : -1;
       // An end marker ends the body whatever precedes it in its chunk.
-      if (marker === BODY_END) return joinChunks(chunks);
+      if (marker === BODY_END) {
+        pieces.push(decoder.decode());
+        return pieces.join('');
+      }
       if (marker !== BODY_DATA) throw new Error('Malformed response body chunk');
+      received += chunk.length - 1;
+      if (received > limit.maxBytes) throw tooLarge(limit);
     } catch (error) {
       if (error instanceof Aborted) throw error;
-      try {
-        await bridge.httpCancelBody(rid);
-      } catch {
-        // The body is already gone on the host side; the read failure is what matters.
-      }
+      await cancelBody(bridge, rid);
+      if (error instanceof ReplyTooLargeError) throw error;
       throw new Error(hostFailureText(error) || fallbackMessage, { cause: error });
     }
-    if (chunk.length > 1) chunks.push(chunk.subarray(0, chunk.length - 1));
+    if (chunk.length > 1) pieces.push(decoder.decode(chunk.subarray(0, chunk.length - 1), { stream: true }));
   }
 }
 
-export function createBridgeHttpTransport(bridge: HostBridge): HttpTransport {
+export function createBridgeHttpTransport(bridge: HostBridge, limit: ReplyLimit = BUILD_REPLY_LIMIT): HttpTransport {
   const encoder = new TextEncoder();
 
   async function exchange(req: HttpRequest, method: string, requestId: number): Promise<HttpResponse> {
@@ -109,15 +140,14 @@ export function createBridgeHttpTransport(bridge: HostBridge): HttpTransport {
       throw new Error(hostFailureText(error) || fallbackMessage, { cause: error });
     }
     if (head === ABORTED) throw new Aborted();
-    const rawText = BODYLESS_STATUSES.has(head.status)
-      ? ''
-      : decodeUtf8(await readWholeBody(bridge, head.rid, fallbackMessage, req.signal));
-    return {
-      ok: head.status >= 200 && head.status <= 299,
-      status: head.status,
-      data: parseBodyText(rawText),
-      rawText,
-    };
+    const ok = head.status >= 200 && head.status <= 299;
+    if (BODYLESS_STATUSES.has(head.status)) return { ok, status: head.status, data: null, rawText: '' };
+    if ((announcedLength(head) ?? 0) > limit.maxBytes) {
+      await cancelBody(bridge, head.rid);
+      throw tooLarge(limit);
+    }
+    const rawText = await readBodyText(bridge, head.rid, fallbackMessage, req.signal, limit);
+    return { ok, status: head.status, data: parseBodyText(rawText), rawText };
   }
 
   return {

@@ -2,7 +2,7 @@
 import { createBridgeAppUpdater } from './appUpdater';
 import { createBridgeCredentialVault } from './credentialVault';
 import type { HostBridge } from './hostBridge';
-import { createBridgeHttpTransport } from './httpTransport';
+import { BUILD_REPLY_LIMIT, createBridgeHttpTransport } from './httpTransport';
 import { createWebKeyValueStorage } from './keyValueStorage';
 import { buildPlatformContext } from './platformContext';
 import type { TranslateKey } from '../i18n/messageKeys';
@@ -36,7 +36,10 @@ export function createNativePlatformContext(
   return {
     ...buildPlatformContext(
       createNativePlatformRecord(bridge, dialogs),
-      createBridgeHttpTransport(bridge),
+      createBridgeHttpTransport(bridge, {
+        maxBytes: BUILD_REPLY_LIMIT.maxBytes,
+        tooLargeText: (megabytes) => dialogs.translate('common.replyTooLarge', { size: megabytes }),
+      }),
       createWebKeyValueStorage(storage),
       createBridgeCredentialVault(bridge),
     ),
