@@ -278,6 +278,55 @@ describe('ConstructorView toolbar', () => {
     expect(wrapper.get('.search-toolbar__copy').text()).toBe('Copied');
   });
 
+  it('Enter in the index, a filter value, a range bound, the size or the page runs the search', async () => {
+    const { wrapper, http, store } = await mountView();
+    await chooseIndex(wrapper, 'products');
+    await wrapper.get('.query-filters__add').trigger('click');
+    await wrapper.get('.query-filters__add').trigger('click');
+    await wrapper.findAll('.filter-row__filter-type')[1].setValue('range');
+    const searches = () => http.requests.filter((r) => r.url.endsWith('/_search')).length;
+    const fields: Array<[string, () => ReturnType<VueWrapper['get']>]> = [
+      ['index', () => indexInput(wrapper)],
+      ['value', () => rowInputs(wrapper, '.filter-row__value')[0]],
+      ['range bound', () => wrapper.get('input[data-bound="to"]')],
+      ['size', () => wrapper.get('#size-input')],
+      ['page', () => wrapper.get('#page-input')],
+    ];
+    for (const [name, field] of fields) {
+      const before = searches();
+      await field().trigger('keydown', { key: 'a' });
+      await field().trigger('keydown', { key: 'Enter', isComposing: true });
+      await flushPromises();
+      expect(searches(), `${name} without Enter`).toBe(before);
+      await field().trigger('keydown', { key: 'Enter' });
+      await flushPromises();
+      expect(searches(), name).toBe(before + 1);
+    }
+    await indexInput(wrapper).trigger('focus');
+    await indexInput(wrapper).trigger('keydown', { key: 'Enter' });
+    expect(listShown(wrapper)).toBe(false);
+    expect(store.query.page).toBe(1);
+  });
+
+  it('disables "<" on the first page and ">" on the last page of a known total', async () => {
+    const total = (n: number) => jsonResponse(200, { hits: { total: { value: n }, hits: [] } });
+    let hits = 25;
+    const { wrapper, store } = await mountView({ handler: (req) => (req.url.endsWith('_search') ? total(hits) : defaultHandler(req)) });
+    await chooseIndex(wrapper, 'products');
+    const disabled = () => [wrapper.get('.search-toolbar__prev'), wrapper.get('.search-toolbar__next')].map((b) => (b.element as HTMLButtonElement).disabled);
+    expect(disabled()).toEqual([true, false]);
+    await wrapper.get('.search-toolbar__next').trigger('click');
+    await flushPromises();
+    expect(disabled()).toEqual([false, false]);
+    await wrapper.get('.search-toolbar__next').trigger('click');
+    await flushPromises();
+    expect([store.query.page, disabled()]).toEqual([3, [false, true]]);
+    hits = 0;
+    await wrapper.get('#btn-search').trigger('click');
+    await flushPromises();
+    expect(disabled()).toEqual([false, false]);
+  });
+
   it('hiding the preview scrolls up by its height and 18 pixels, never above the top', async () => {
     const { wrapper } = await mountView();
     await chooseIndex(wrapper, 'products');

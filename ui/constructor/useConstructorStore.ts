@@ -30,6 +30,14 @@ export function pageCount(total: number | null, size: number): number {
   return Math.ceil(total / size);
 }
 
+/** The page one step of the pager leads to; null below page 1 or past the last page of a known total. */
+export function steppedPage(page: number, delta: number, total: number | null, size: number): number | null {
+  const target = page + delta;
+  if (target < 1) return null;
+  if (total && target > pageCount(total, size)) return null;
+  return target;
+}
+
 const STORE_ID = 'constructor';
 
 /** The query the constructor composes, its search and results, and view state that outlives the view. */
@@ -63,6 +71,8 @@ const defineConstructorStore = defineStore(STORE_ID, () => {
   const indexExists = computed(() => catalogHasName(clusterData.catalog, query.value.index));
   const canShowIndexes = computed(() => showIndexVariants.value || !indexExists.value);
   const totalPages = computed(() => pageCount(resultsTotal.value, query.value.size));
+  const canPageBack = computed(() => steppedPage(query.value.page, -1, resultsTotal.value, query.value.size) !== null);
+  const canPageForward = computed(() => steppedPage(query.value.page, 1, resultsTotal.value, query.value.size) !== null);
   const filteredIndexes = computed(() => filterIndexEntries(clusterData.indexes, query.value.index));
   const filteredAliases = computed(() => filterAliasGroups(clusterData.aliases, query.value.index));
   const queryPreviewCurl = computed(() => {
@@ -289,9 +299,8 @@ const defineConstructorStore = defineStore(STORE_ID, () => {
   }
 
   async function changePage(delta: number): Promise<void> {
-    const target = query.value.page + delta;
-    if (target < 1) return;
-    if (resultsTotal.value && target > totalPages.value) return;
+    const target = steppedPage(query.value.page, delta, resultsTotal.value, query.value.size);
+    if (target === null) return;
     query.value.page = target;
     await search();
   }
@@ -354,6 +363,8 @@ const defineConstructorStore = defineStore(STORE_ID, () => {
     indexExists,
     canShowIndexes,
     totalPages,
+    canPageBack,
+    canPageForward,
     filteredIndexes,
     filteredAliases,
     queryPreviewCurl,
