@@ -50,6 +50,43 @@ describe('DirectQueryView insert menu', () => {
     wrapper.unmount();
   });
 
+  it('inserts a new variable where the selection was, though the name prompt takes the focus from the body', async () => {
+    const { wrapper, store, dialog } = await mountView();
+    store.query.direct_query = '{"user":"kimchy"}';
+    await flushPromises();
+    const body = wrapper.find('[data-testid="direct-body"] textarea');
+    (body.element as HTMLTextAreaElement).setSelectionRange(9, 15);
+    await body.trigger('contextmenu', { clientX: 10, clientY: 20 });
+    await wrapper.find('.direct-insert-menu__new').trigger('click');
+    await body.trigger('blur'); // the prompt has the focus now
+    await answerDialog(dialog, 'u');
+    expect(store.query.direct_query).toBe('{"user":"<u>"}');
+    await body.trigger('blur');
+    expect(store.query.direct_query).toBe('{\n  "user": "<u>"\n}');
+    wrapper.unmount();
+  });
+
+  it('closes the menu when the field is typed into, and never splices into a text that changed', async () => {
+    const { wrapper, store } = await mountView();
+    store.query.direct_query_variables.push({ name: 'x', value: '' });
+    store.query.direct_url = 'abc';
+    await flushPromises();
+    const input = wrapper.find('[data-testid="direct-url"] input');
+    (input.element as HTMLInputElement).setSelectionRange(0, 3);
+    await input.trigger('contextmenu');
+    await input.setValue('abcd');
+    expect(wrapper.find('.direct-insert-menu').exists()).toBe(false);
+
+    (input.element as HTMLInputElement).setSelectionRange(0, 3);
+    await input.trigger('contextmenu');
+    store.query.direct_url = 'zz/abcd';
+    await flushPromises();
+    await wrapper.find('.direct-insert-menu__item').trigger('click');
+    expect(store.query.direct_url).toBe('zz/abcd');
+    expect(wrapper.find('.direct-insert-menu').exists()).toBe(false);
+    wrapper.unmount();
+  });
+
   it('opens on Ctrl+click only, lists known variables, inserts nothing for a spaced name, and closes on an outside press', async () => {
     const { wrapper, store } = await mountView();
     store.query.direct_query_variables.push({ name: 'a b', value: '' }, { name: 'x', value: '' }, { name: 'x ', value: '' });
@@ -147,10 +184,10 @@ describe('DirectQueryView editor and run', () => {
     const { wrapper, store, confirm, http } = await mountView({ confirm: false });
     useConnectionStore().status = 'connected';
     useConnectionStore().host = 'http://h';
-    Object.assign(store.query, { direct_query_type: 'DELETE', direct_url: 'x' });
+    Object.assign(store.query, { direct_query_type: 'DELETE', direct_url: 'logs-<day>', direct_query_variables: [{ name: 'day', value: '1' }] });
     await wrapper.find('[data-testid="direct-exec"]').trigger('click');
     await flushPromises();
-    expect(confirm).toHaveBeenCalledWith('Run this DELETE request?', 'Confirm');
+    expect(confirm).toHaveBeenCalledWith('Run this DELETE request?\n\nHost: http://h\nPath: /logs-1', 'Confirm');
     expect(http.requests.filter((r) => r.method === 'DELETE')).toHaveLength(0);
 
     store.query.direct_query_type = 'POST';

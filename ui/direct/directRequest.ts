@@ -87,12 +87,23 @@ export function expandedBody(request: DirectRequest): ExpandedBody {
   return parseJson(body).ok ? { ok: true, body } : { ok: false };
 }
 
-export function directFullUrl(host: string, request: DirectRequest): string {
+/** Where a request goes: the host part and the path (with its leading "/"; empty for none). */
+export interface DirectRequestTarget {
+  host: string;
+  path: string;
+}
+
+export function directRequestTarget(host: string, request: DirectRequest): DirectRequestTarget {
   let hostPart = host.trim();
   if (hostPart.endsWith('/')) hostPart = hostPart.slice(0, -1);
   const path = expandedUrl(request);
-  if (!path) return hostPart;
-  return `${hostPart}/${path.startsWith('/') ? path.slice(1) : path}`;
+  if (!path) return { host: hostPart, path: '' };
+  return { host: hostPart, path: `/${path.startsWith('/') ? path.slice(1) : path}` };
+}
+
+export function directFullUrl(host: string, request: DirectRequest): string {
+  const target = directRequestTarget(host, request);
+  return target.host + target.path;
 }
 
 type Parsed = { ok: true; value: unknown } | { ok: false; message: string };

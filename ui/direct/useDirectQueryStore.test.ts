@@ -162,11 +162,23 @@ describe('exec success', () => {
     expect(await loadHistory(storage, HOST)).toHaveLength(1);
   });
 
-  it('keeps a reply that is not JSON as text', async () => {
-    const { store } = setup(() => text(200, 'green open logs'));
+  it('keeps a reply that is not JSON as text, and only such a reply', async () => {
+    const replies = [
+      text(200, 'green open logs'),
+      { ok: true, status: 200, data: 'a JSON string', rawText: '"a JSON string"' },
+      text(200, 'yellow open notes'),
+      text(503, 'Service Unavailable'),
+    ];
+    const { store } = setup(() => replies.shift()!);
     store.query.direct_url = '_cat/indices';
-    await store.exec();
-    expect(store.resultData).toBe('green open logs');
+    const shown = async () => {
+      await store.exec();
+      return [store.resultData, store.resultText];
+    };
+    expect(await shown()).toEqual(['green open logs', 'green open logs']);
+    expect(await shown()).toEqual(['a JSON string', null]);
+    expect(await shown()).toEqual(['yellow open notes', 'yellow open notes']);
+    expect(await shown()).toEqual([null, null]);
   });
 });
 
@@ -217,6 +229,75 @@ describe('overlapping runs', () => {
     waiting[1].resolve(jsonResponse(200, { from: 'fresh' }));
     await fresh;
     expect(store.$state).toMatchObject({ resultData: { from: 'fresh' }, executing: false });
+  });
+});
+
+describe('a run outstanding when the request on screen is replaced', () => {
+  it.each([
+    ['a template is applied', (store: ReturnType<typeof useDirectQueryStore>) => store.applyTemplate(builtinTemplates()[1])],
+    ['the cluster view opens an index with the Search template', (store: ReturnType<typeof useDirectQueryStore>) => void store.openIndexInDirectQuery('logs')],
+    [
+      'the cluster view opens an index into a request that uses it',
+      (store: ReturnType<typeof useDirectQueryStore>) => {
+        store.query.direct_query_variables.push({ name: 'index', value: '' });
+        void store.openIndexInDirectQuery('logs');
+      },
+    ],
+  ])('%s: the view is not busy any more and the old reply does not land', async (_n, replace) => {
+    const { handler, waiting } = gated();
+    const { store } = setup(handler);
+    store.query.direct_url = '_cat/indices';
+    const old = store.exec();
+    await vi.waitFor(() => expect(waiting).toHaveLength(1));
+    replace(store);
+    expect(store.executing).toBe(false);
+    waiting[0].resolve(jsonResponse(200, { from: 'old' }));
+    await old;
+    expect(store.$state).toMatchObject({ executing: false, resultData: null, resultErrorKey: null, resultTime: null });
+  });
+});
+
+describe('the DELETE question', () => {
+  it('names the host and the full path that will be deleted', async () => {
+    const { store, http } = setup();
+    Object.assign(store.query, { direct_query_type: 'DELETE', direct_url: ' /<index>?timeout=5s', direct_index: 'logs-2024', direct_query_variables: [{ name: 'index', value: '' }] });
+    const confirm = vi.fn(async () => true);
+    await store.exec(confirm);
+    expect(confirm).toHaveBeenCalledWith({ host: HOST, path: '/logs-2024?timeout=5s' });
+    expect(http.requests.map((r) => [r.method, r.url])).toEqual([['DELETE', `${HOST}/logs-2024?timeout=5s`]]);
+  });
+
+  it.each([
+    ['a template is applied', (s: ReturnType<typeof setup>) => s.store.applyTemplate(builtinTemplates()[0])],
+    ['the results are cleared for another cluster', (s: ReturnType<typeof setup>) => s.store.clearResults()],
+    ['the connection moves to another host', (s: ReturnType<typeof setup>) => (s.connection.host = 'http://other:9200')],
+    ['the connection is lost', (s: ReturnType<typeof setup>) => (s.connection.status = 'idle')],
+  ])('sends nothing when, while it is open, %s', async (_n, change) => {
+    const s = setup();
+    Object.assign(s.store.query, { direct_query_type: 'DELETE', direct_url: 'logs' });
+    let answer: (yes: boolean) => void = () => {};
+    const run = s.store.exec(() => new Promise<boolean>((resolve) => (answer = resolve)));
+    change(s);
+    answer(true);
+    await run;
+    expect(s.http.requests).toHaveLength(0);
+    expect(s.store.executing).toBe(false);
+  });
+});
+
+describe('execIfReadOnly', () => {
+  it.each([
+    ['GET', '_cat/indices', 1],
+    ['POST', 'logs/_search', 1],
+    ['POST', 'logs/_doc', 0],
+    ['PUT', 'logs', 0],
+    ['DELETE', 'logs', 0],
+  ])('%s %s is sent %d times, and is left on screen', async (method, url, sent) => {
+    const { store, http } = setup();
+    Object.assign(store.query, { direct_query_type: method, direct_url: url, direct_query: '{}' });
+    expect(await store.execIfReadOnly()).toBe(sent === 1);
+    expect(http.requests).toHaveLength(sent);
+    expect(store.query).toMatchObject({ direct_query_type: method, direct_url: url });
   });
 });
 

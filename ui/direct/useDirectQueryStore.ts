@@ -1,12 +1,13 @@
 import { defineStore } from 'pinia';
 import { computed, hasInjectionContext, inject, ref, shallowRef } from 'vue';
 import { routerKey } from 'vue-router';
-import { i18n } from '../i18n/i18n';
+import { appDateTimeText } from '../composables/dateTimeText';
 import { catalogHasName, filterAliasGroups, filterIndexEntries } from '../constructor/indexCatalog';
 import { useClusterDataStore } from '../constructor/useClusterDataStore';
 import type { IndexesShowMode } from '../constructor/indexCatalog';
 import { addHistoryEntry } from '../history/queryHistory';
 import { getPlatformContext } from '../platform/platformContext';
+import { textOfReply } from '../results/replyText';
 import { persistedValue } from '../platform/persistedValue';
 import { STORAGE_KEYS } from '../platform/storageKeys';
 import { errorMessageOf } from '../servers/clusterConnection';
@@ -17,18 +18,22 @@ import {
   copyDirectRequest,
   directCurlText,
   directFullUrl,
+  directRequestTarget,
   emptyDirectRequest,
   expandedBody,
   expandedUrl,
   prettyJsonText,
   readDirectRequest,
   type DirectRequest,
+  type DirectRequestTarget,
 } from './directRequest';
+import { isReadOnlyRequest } from './readOnlyRequest';
 import { builtinTemplates, readUserTemplates, type QueryTemplate } from './queryTemplates';
 import type { MessageKey } from '../i18n/messageKeys';
 
 export type EditorTab = 'editor' | 'viewer' | 'hide';
-export type ConfirmDelete = () => Promise<boolean>;
+/** Asks whether to send the DELETE to this host and path; true to go on. */
+export type ConfirmDelete = (target: DirectRequestTarget) => Promise<boolean>;
 
 export const INDEX_BLUR_DELAY_MS = 150;
 const SEARCH_TEMPLATE_ID = 0;
@@ -66,6 +71,8 @@ export const useDirectQueryStore = defineStore('direct-query', () => {
   const executing = ref(false);
   // Shallow: a reply of many megabytes is shown, never edited, so it needs no deep reactivity.
   const resultData = shallowRef<unknown>(null);
+  /** The reply's text when its body is not JSON: shown as text, never read as JSON. */
+  const resultText = shallowRef<string | null>(null);
   const resultErrorKey = ref<MessageKey | null>(null);
   const resultErrorDetail = ref<string | null>(null);
   const resultTime = ref<string | null>(null);
@@ -153,7 +160,9 @@ export const useDirectQueryStore = defineStore('direct-query', () => {
     query.value = copyDirectRequest(template.query);
     setActive({ id: template.id, name: template.name, group: template.group, query: snapshot });
     editorTab.value = 'hide';
-    clearResultFields();
+    // Another request is on screen: a run still outstanding neither shows its reply nor keeps
+    // the view busy.
+    clearResults();
   }
 
   function restoreFromHistory(entry: unknown): void {
@@ -215,21 +224,20 @@ export const useDirectQueryStore = defineStore('direct-query', () => {
     if (pretty !== null) query.value.direct_query = pretty;
   }
 
-  function clearResultFields() {
+  /** Empties the result and ends the busy state; a run still outstanding loses its say. */
+  function clearResults(): void {
     runNumber++;
     resultData.value = null;
+    resultText.value = null;
     resultErrorKey.value = null;
     resultErrorDetail.value = null;
     resultTime.value = null;
-  }
-
-  function clearResults(): void {
-    clearResultFields();
     executing.value = false;
   }
 
   function fail(key: MessageKey, detail: string | null = null) {
     resultData.value = null;
+    resultText.value = null;
     resultTime.value = null;
     resultErrorKey.value = key;
     resultErrorDetail.value = detail;
@@ -246,7 +254,14 @@ export const useDirectQueryStore = defineStore('direct-query', () => {
     if (connection.status !== 'connected') return refuse('connection.notConnected');
     if (!expandedUrl(query.value)) return refuse('direct.urlRequired');
     const request = copyDirectRequest(query.value);
-    if (request.direct_query_type === 'DELETE' && confirmDelete && (await confirmDelete()) !== true) return;
+    const host = connection.host;
+    if (request.direct_query_type === 'DELETE' && confirmDelete) {
+      const asked = runNumber;
+      if ((await confirmDelete(directRequestTarget(host, request))) !== true) return;
+      // The answer is about the request and host named in the question: when the screen moved on
+      // meanwhile (another request, another cluster), nothing is sent.
+      if (asked !== runNumber || connection.host !== host || connection.status !== 'connected') return;
+    }
     const body = expandedBody(request);
     if (!body.ok) return refuse('direct.invalidJson');
     const sentBody = ['GET', 'HEAD', 'DELETE'].includes(request.direct_query_type) ? null : body.body;
@@ -255,10 +270,10 @@ export const useDirectQueryStore = defineStore('direct-query', () => {
     const current = () => run === runNumber;
     executing.value = true;
     resultData.value = null;
+    resultText.value = null;
     resultTime.value = null;
     resultErrorKey.value = null;
     resultErrorDetail.value = null;
-    const host = connection.host;
     try {
       const response = await connection.authenticatedHttp.request({
         url: directFullUrl(host, request),
@@ -278,7 +293,8 @@ export const useDirectQueryStore = defineStore('direct-query', () => {
       resultErrorKey.value = null;
       resultErrorDetail.value = null;
       resultData.value = response.rawText === '' ? null : response.data;
-      resultTime.value = new Date().toLocaleString(i18n.global.locale.value);
+      resultText.value = textOfReply(response);
+      resultTime.value = appDateTimeText();
     } catch (error) {
       if (current()) fail('direct.execFailed', errorMessageOf(error));
     } finally {
@@ -286,11 +302,23 @@ export const useDirectQueryStore = defineStore('direct-query', () => {
     }
   }
 
+  /**
+   * Runs the request on screen without the person asking (a restore at start-up, a switch of
+   * cluster, a history entry): only a request that reads is sent; any other stays on screen and
+   * waits for Exec. True when it was run.
+   */
+  async function execIfReadOnly(): Promise<boolean> {
+    if (!isReadOnlyRequest(query.value)) return false;
+    await exec();
+    return true;
+  }
+
   async function openIndexInDirectQuery(index: string): Promise<void> {
     const q = query.value;
     const usesIndex =
       q.direct_url.includes('<index>') || q.direct_query.includes('<index>') || hasIndexVariable.value;
     if (!usesIndex) applyTemplate(builtinTemplates()[SEARCH_TEMPLATE_ID]);
+    else clearResults();
     setDirectIndex(index);
     await router?.push({ name: 'direct' });
   }
@@ -307,6 +335,7 @@ export const useDirectQueryStore = defineStore('direct-query', () => {
     showIndexVariants,
     executing,
     resultData,
+    resultText,
     resultErrorKey,
     resultErrorDetail,
     resultTime,
@@ -337,6 +366,7 @@ export const useDirectQueryStore = defineStore('direct-query', () => {
     prettyBodyIfValid,
     clearResults,
     exec,
+    execIfReadOnly,
     openIndexInDirectQuery,
   };
 });

@@ -1,6 +1,8 @@
 // The insert menu of the path and body fields: where it was opened, what it inserts, and its
-// closing on a press outside it.
-import { nextTick, onBeforeUnmount, onMounted, ref } from 'vue';
+// closing on a press outside it. The recorded selection holds only for the text it was taken
+// from: typing into the field closes the menu, and a token is never spliced into a text that
+// changed meanwhile.
+import { computed, nextTick, onBeforeUnmount, onMounted, ref } from 'vue';
 import { translate } from '../i18n/translate';
 import { useConfirmDialogStore } from '../shell/useConfirmDialogStore';
 import { isTokenName } from './directRequest';
@@ -13,6 +15,8 @@ export interface InsertTarget {
   field: InsertField;
   start: number;
   end: number;
+  /** The field's text when the selection was taken. */
+  text: string;
   element: HTMLInputElement | HTMLTextAreaElement;
 }
 
@@ -21,11 +25,18 @@ export const INSERT_MENU_SELECTOR = '.direct-insert-menu';
 export function useVariableInsertMenu(insertToken: (field: InsertField, name: string, start: number, end: number) => void) {
   const dialog = useConfirmDialogStore();
   const insertTarget = ref<InsertTarget | null>(null);
+  /** An insertion is under way (the menu, its name prompt or its alert): the fields keep their text. */
+  const pending = computed(() => insertTarget.value !== null);
   let asking = false;
+
+  function onFieldInput() {
+    if (!asking) close();
+  }
 
   function open(event: MouseEvent, field: InsertField, element: HTMLInputElement | HTMLTextAreaElement | null) {
     if (!element) return;
     event.preventDefault();
+    insertTarget.value?.element.removeEventListener('input', onFieldInput);
     const length = element.value.length;
     insertTarget.value = {
       x: event.clientX,
@@ -33,8 +44,10 @@ export function useVariableInsertMenu(insertToken: (field: InsertField, name: st
       field,
       start: element.selectionStart ?? length,
       end: element.selectionEnd ?? length,
+      text: element.value,
       element,
     };
+    element.addEventListener('input', onFieldInput);
   }
 
   function onContextMenu(event: MouseEvent, field: InsertField, element: HTMLInputElement | HTMLTextAreaElement | null) {
@@ -46,6 +59,7 @@ export function useVariableInsertMenu(insertToken: (field: InsertField, name: st
   }
 
   function close() {
+    insertTarget.value?.element.removeEventListener('input', onFieldInput);
     insertTarget.value = null;
   }
 
@@ -53,6 +67,7 @@ export function useVariableInsertMenu(insertToken: (field: InsertField, name: st
     const target = insertTarget.value;
     const trimmed = name.trim();
     if (!target || !isTokenName(trimmed)) return;
+    if (target.element.value !== target.text) return close();
     insertToken(target.field, trimmed, target.start, target.end);
     close();
     await nextTick();
@@ -85,7 +100,10 @@ export function useVariableInsertMenu(insertToken: (field: InsertField, name: st
   }
 
   onMounted(() => document.addEventListener('mousedown', onDocumentPress, true));
-  onBeforeUnmount(() => document.removeEventListener('mousedown', onDocumentPress, true));
+  onBeforeUnmount(() => {
+    document.removeEventListener('mousedown', onDocumentPress, true);
+    close();
+  });
 
-  return { insertTarget, onContextMenu, onClick, choose, newVariable, close };
+  return { insertTarget, pending, onContextMenu, onClick, choose, newVariable, close };
 }

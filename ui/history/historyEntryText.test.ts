@@ -74,7 +74,8 @@ describe('historyEntryText', () => {
 describe('shouldAutoRunHistoryEntry', () => {
   it.each([
     [constructorEntry({}), true],
-    [direct({ direct_query_type: 'POST' }), true],
+    [direct({ direct_query_type: 'POST', direct_url: 'logs/_search' }), true],
+    [direct({ direct_query_type: 'POST', direct_url: 'logs/_doc' }), false],
     [direct({ direct_query_type: 'GET' }), true],
     [direct({ direct_query_type: 'HEAD' }), true],
     [direct({ direct_query_type: 'PUT' }), false],

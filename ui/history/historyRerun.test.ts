@@ -7,7 +7,7 @@ import { useClusterDataStore } from '../constructor/useClusterDataStore';
 import { useConstructorStore } from '../constructor/useConstructorStore';
 import { useDirectQueryStore } from '../direct/useDirectQueryStore';
 import { useConnectionStore } from '../servers/useConnectionStore';
-import { onHostConnected } from './historyRerun';
+import { applyHistoryEntry, onHostConnected } from './historyRerun';
 import type { HistoryEntry } from './queryHistory';
 
 const HOST = 'http://127.0.0.1:9200';
@@ -39,16 +39,23 @@ async function setup(options: { history?: HistoryEntry[]; route?: string; status
 
 describe('onHostConnected on a first connection', () => {
   it.each([
-    ['a GET is restored and run', directEntry('GET'), 1, 'editor'],
-    ['a PUT is restored but not run', directEntry('PUT'), 0, 'editor'],
-    ['a DELETE is restored but not run', directEntry('DELETE'), 0, 'editor'],
-  ])('with empty forms the newest entry comes back: %s', async (_n, newest, sent, tab) => {
+    ['a GET is restored and run', directEntry('GET'), 1],
+    ['a POST search is restored and run', directEntry('POST', 'products/_search'), 1],
+    ['a PUT is restored but not run', directEntry('PUT'), 0],
+    ['a DELETE is restored but not run', directEntry('DELETE'), 0],
+    ['a stored " PUT" is a PUT', directEntry(' PUT'), 0],
+    ['a stored "delete" is a DELETE', directEntry('delete'), 0],
+    ['a POST that adds a document is restored but not run', directEntry('POST', 'ux-test/_doc'), 0],
+    ['a POST that deletes by query is restored but not run', directEntry('post', 'ux-test/_delete_by_query'), 0],
+    ['a POST to an index named like an endpoint is not run', directEntry('POST', 'my_search_idx/_doc'), 0],
+  ])('with empty forms the newest entry comes back: %s', async (_n, newest, sent) => {
     const { http, router, direct } = await setup({ history: [newest, directEntry('GET', 'older')] });
     await onHostConnected(null);
     expect(router.currentRoute.value.name).toBe('direct');
-    expect(direct.query.direct_url).toBe('_cat/indices');
-    expect(direct.editorTab).toBe(tab);
-    expect(http.requests.filter((r) => r.url.endsWith('/_cat/indices'))).toHaveLength(sent);
+    expect(direct.query.direct_url).toBe(newest.type === 'direct' ? newest.direct_url : '');
+    expect(direct.editorTab).toBe('editor');
+    expect(http.requests).toHaveLength(sent);
+    expect(direct.executing).toBe(false);
   });
 
   it('runs a constructor entry in the constructor view', async () => {
@@ -86,16 +93,18 @@ describe('onHostConnected on a first connection', () => {
 
 describe('onHostConnected after a switch of cluster', () => {
   it.each([
-    ['a GET on the direct view runs again', 'direct', 'GET', 1],
-    ['a PUT on the direct view is not run', 'direct', 'PUT', 0],
-    ['the history view runs nothing', 'history', 'GET', 0],
-  ])('%s, and old results are cleared', async (_n, route, method, sent) => {
+    ['a GET on the direct view runs again', 'direct', 'GET', '_cluster/health', 1],
+    ['a POST search on the direct view runs again', 'direct', 'POST', 'x/_count', 1],
+    ['a PUT on the direct view is not run', 'direct', 'PUT', '_cluster/health', 0],
+    ['a POST that adds a document is not run', 'direct', 'POST', 'x/_doc', 0],
+    ['the history view runs nothing', 'history', 'GET', '_cluster/health', 0],
+  ])('%s, and old results are cleared', async (_n, route, method, url, sent) => {
     const s = await setup({ route });
-    Object.assign(s.direct.query, { direct_query_type: method, direct_url: '_cluster/health' });
+    Object.assign(s.direct.query, { direct_query_type: method, direct_url: url });
     s.direct.resultData = { old: true };
     s.constructor.resultData = { old: true };
     await onHostConnected('http://old:9200');
-    expect(s.http.requests.filter((r) => r.url === `${HOST}/_cluster/health`)).toHaveLength(sent);
+    expect(s.http.requests.filter((r) => r.url === `${HOST}/${url}`)).toHaveLength(sent);
     expect(s.constructor.resultData ?? null).toBeNull();
     if (sent === 0) expect(s.direct.resultData).toBeNull();
     else expect(s.direct.resultData).toEqual({ hits: { total: 0, hits: [] } });
@@ -106,5 +115,21 @@ describe('onHostConnected after a switch of cluster', () => {
     s.constructor.getQuery().index = 'products';
     await onHostConnected('http://old:9200');
     expect(s.http.requests.map((r) => r.url)).toContain(`${HOST}/products/_search`);
+  });
+});
+
+describe('applyHistoryEntry (a click on an entry)', () => {
+  it.each([
+    ['a GET is run', directEntry('GET', '_cat/health'), 1],
+    ['a POST count is run', directEntry('POST', 'logs/_count'), 1],
+    ['a POST that adds a document waits for Exec', directEntry('POST', 'logs/_doc?refresh=true'), 0],
+    ['a POST update by query waits for Exec', directEntry('POST', 'logs/_update_by_query'), 0],
+    ['a stored " put" waits for Exec', directEntry(' put', '_search'), 0],
+  ])('%s', async (_n, entry, sent) => {
+    const s = await setup();
+    await applyHistoryEntry(entry);
+    expect(s.router.currentRoute.value.name).toBe('direct');
+    expect(s.direct.query.direct_url).toBe(entry.type === 'direct' ? entry.direct_url : '');
+    expect(s.http.requests).toHaveLength(sent);
   });
 });

@@ -1,16 +1,19 @@
 // Putting history entries back into their views, and re-running after a change of cluster.
 import { useConstructorStore } from '../constructor/useConstructorStore';
-import { expandedUrl } from '../direct/directRequest';
+import { expandedUrl, readDirectRequest } from '../direct/directRequest';
+import { isReadOnlyRequest } from '../direct/readOnlyRequest';
 import { useDirectQueryStore } from '../direct/useDirectQueryStore';
 import { getPlatformContext } from '../platform/platformContext';
 import { useConnectionStore } from '../servers/useConnectionStore';
 import { loadHistory, type HistoryEntry } from './queryHistory';
 import { useRouteAccessStore } from './useRouteAccessStore';
 
-const NEVER_AUTO_RUN = new Set(['PUT', 'DELETE']);
-
+/**
+ * A constructor entry is a search and always runs again; a direct entry only when the request it
+ * puts back (read as the direct view reads it) only reads.
+ */
 export function shouldAutoRunHistoryEntry(entry: HistoryEntry): boolean {
-  return entry.type === 'constructor' || !NEVER_AUTO_RUN.has(entry.direct_query_type);
+  return entry.type === 'constructor' || isReadOnlyRequest(readDirectRequest(entry));
 }
 
 /** Puts the entry back into its view, opens the view and runs it where that is allowed. */
@@ -26,7 +29,8 @@ export async function applyHistoryEntry(entry: HistoryEntry): Promise<void> {
   const direct = useDirectQueryStore();
   direct.restoreFromHistory(entry);
   await routes.navigate('direct');
-  if (shouldAutoRunHistoryEntry(entry)) await direct.exec();
+  // Judged again on what is on screen now, which is what would be sent.
+  await direct.execIfReadOnly();
 }
 
 export async function restoreLastHistoryQuery(): Promise<void> {
@@ -47,7 +51,7 @@ export async function rerunCurrentFormQuery(): Promise<void> {
     if ((q.index.trim() !== '' || q.parts.length > 0) && constructor.indexSelected) await constructor.search();
   } else if (route === 'direct') {
     const q = direct.getQuery();
-    if (expandedUrl(q) !== '' && !NEVER_AUTO_RUN.has(q.direct_query_type)) await direct.exec();
+    if (expandedUrl(q) !== '') await direct.execIfReadOnly();
   }
 }
 
