@@ -8,6 +8,8 @@ import { createAppRouter } from '../shell/router';
 import { mountWithApp } from '../test/mountWithApp';
 import { createPinia, setActivePinia } from 'pinia';
 import { registerPlatformContext } from '../platform/platformContext';
+import { i18n } from '../i18n/i18n';
+import { ensureLocaleMessages } from '../i18n/locales';
 import ClusterView from './ClusterView.vue';
 import { useClusterStore } from './useClusterStore';
 
@@ -26,7 +28,7 @@ const answers: Record<string, unknown> = {
         n1: [
           { index: 'logs-app', shard: 1, primary: true, state: 'STARTED' },
           { index: 'logs-app', shard: 0, primary: true, state: 'STARTED' },
-          { index: 'logs', shard: 0, primary: true, state: 'STARTED' },
+          { index: 'logs', shard: 0, primary: true, state: 'RELOCATING', relocating_node: 'n2' },
         ],
         n2: [{ index: EVIL, shard: 0, primary: false, state: 'STARTED' }],
       },
@@ -53,7 +55,14 @@ async function mountView(options: { host?: string; status?: 'connected' | 'idle'
   await router.push('/cluster');
   const { wrapper } = mountWithApp(ClusterView, { platform, pinia, router, attach: true });
   await flushPromises();
-  return { wrapper: wrapper as VueWrapper, http, router, connection, store: useClusterStore(), platform };
+  /** Leaves the view and opens it again, with the same stores and storage. */
+  const reopen = async () => {
+    wrapper.unmount();
+    const again = mountWithApp(ClusterView, { platform, pinia, router, attach: true }).wrapper as VueWrapper;
+    await flushPromises();
+    return again;
+  };
+  return { wrapper: wrapper as VueWrapper, http, router, connection, store: useClusterStore(), platform, reopen };
 }
 
 const nodeCard = (w: VueWrapper, id: string) => w.find(`[data-node-id="${id}"]`);
@@ -207,6 +216,61 @@ describe('ClusterView', () => {
     const buttons = wrapper.findAll('[data-testid="cluster-template"]');
     expect(buttons.map((b) => [b.text(), b.classes('is-active')])).toEqual([['default', true]]);
     wrapper.unmount();
+  });
+
+  it('keeps the active template marked after Save as, Save and opening the view again', async () => {
+    const { wrapper, store, reopen } = await mountView();
+    store.showParams = true;
+    await flushPromises();
+    const marked = (w: VueWrapper) =>
+      w.findAll('[data-testid="cluster-template"]').filter((b) => b.classes('is-active') && b.attributes('aria-pressed') === 'true').map((b) => b.text());
+    const saveAs = async (w: VueWrapper, button: string, name: string) => {
+      await w.find(`[data-testid="${button}"]`).trigger('click');
+      await w.find('[data-testid="cluster-template-name"]').setValue(name);
+      await w.find('[data-testid="cluster-template-name-save"]').trigger('submit');
+      await flushPromises();
+    };
+    expect(marked(wrapper)).toEqual(['default']);
+    await saveAs(wrapper, 'cluster-template-save-as', 'mine');
+    expect(marked(wrapper)).toEqual(['mine']);
+    await saveAs(wrapper, 'cluster-template-save', 'renamed');
+    expect(marked(wrapper)).toEqual(['renamed']);
+    const again = await reopen();
+    expect(marked(again)).toEqual(['renamed']);
+    await again.findAll('[data-testid="cluster-template"]')[0].trigger('click');
+    expect(marked(again)).toEqual(['default']);
+    again.unmount();
+  });
+
+  it('marks a relocating copy on the node it leaves with the node it moves to', async () => {
+    const { wrapper } = await mountView();
+    await wrapper.find('[data-testid="cluster-expand-all"]').trigger('click');
+    const moving = nodeCard(wrapper, 'n1').find('[data-index="logs"] [data-testid="cluster-shard"]');
+    expect([moving.classes('cluster-shard--relocating'), moving.attributes('title')]).toEqual([true, `Relocating to ${EVIL}`]);
+    const staying = nodeCard(wrapper, 'n1').find('[data-index="logs-app"] [data-testid="cluster-shard"]');
+    expect([staying.classes('cluster-shard--relocating'), staying.attributes('title')]).toEqual([false, undefined]);
+    wrapper.unmount();
+  });
+
+  it('shows the words of the view in the app\'s language', async () => {
+    await ensureLocaleMessages('de');
+    i18n.global.locale.value = 'de';
+    try {
+      const { wrapper, store } = await mountView();
+      store.showParams = true;
+      await wrapper.find('[data-testid="cluster-expand-all"]').trigger('click');
+      expect(nodeCard(wrapper, 'unassigned').find('.cluster-node__name').text()).toBe('nicht zugewiesen');
+      expect(nodeCard(wrapper, 'n1').find('[data-testid="cluster-master-badge"]').text()).toBe('Master');
+      expect(nodeCard(wrapper, 'n2').find('[data-testid="cluster-possible-master-badge"]').text()).toBe('Master');
+      expect(wrapper.findAll('[data-testid="cluster-template"]').map((b) => b.text())).toEqual(['Standard']);
+      expect(wrapper.find('.cluster-params__head strong').text()).toBe('Standard');
+      expect(nodeCard(wrapper, 'n1').find('[data-index="logs"] [data-testid="cluster-shard"]').attributes('title')).toBe(`Wird verschoben nach ${EVIL}`);
+      await nodeCard(wrapper, 'n1').findAll('[data-index="logs-app"] [data-testid="cluster-shard"]')[1].trigger('click');
+      expect(wrapper.find('.cluster-json-modal__title').text()).toBe('logs-app Shard 1');
+      wrapper.unmount();
+    } finally {
+      i18n.global.locale.value = 'en';
+    }
   });
 
   it('keeps the templates on screen as stored when storage refuses a new one, and says so until a write succeeds', async () => {

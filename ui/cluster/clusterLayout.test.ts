@@ -6,6 +6,8 @@ import {
   parseCatMaster,
   parseCatShards,
   parseClusterState,
+  readCatNodeCell,
+  relocationTargetName,
   sortedShards,
   type ClusterNode,
 } from './clusterLayout';
@@ -129,6 +131,26 @@ describe('buildRoutingFromCatShards', () => {
     expect(buildRoutingFromCatShards(rows, nodesById, null).nodes.every((n) => n.master === null)).toBe(true);
   });
 
+  it('puts a relocating copy on the node it leaves, marked with the node it moves to', () => {
+    const relocating = parseCatShards([
+      { index: 'logs', shard: '0', prirep: 'p', state: 'STARTED', node: 'gamma' },
+      { index: 'logs', shard: '1', prirep: 'r', state: 'RELOCATING', node: 'beta -> 127.0.0.1 id3 gamma' },
+      { index: 'app', shard: '0', prirep: 'p', state: 'RELOCATING', node: 'alpha -> 10.0.0.9 idX far away' },
+    ]);
+    const routing = buildRoutingFromCatShards(relocating, nodesById, null);
+    expect(outline(routing.nodes)).toEqual([
+      { id: 'id2', name: 'alpha', master: null, indexes: { app: ['0'] } },
+      { id: 'id1', name: 'beta', master: null, indexes: { logs: ['1'] } },
+      { id: 'id3', name: 'gamma', master: null, indexes: { logs: ['0'] } },
+    ]);
+    const moving = routing.nodes[1].indexes[0].shards.get('1')!;
+    expect(moving).toMatchObject({ state: 'RELOCATING', relocating_node: 'id3' });
+    expect(relocationTargetName(moving, nodesById)).toBe('gamma');
+    // A target that "_nodes" does not know keeps the name the listing gave.
+    expect(relocationTargetName(routing.nodes[0].indexes[0].shards.get('0')!, nodesById)).toBe('far away');
+    expect(relocationTargetName(routing.nodes[2].indexes[0].shards.get('0')!, nodesById)).toBeNull();
+  });
+
   it('tells master-eligible nodes by their roles', () => {
     expect(['id1', 'id2', 'id3', 'id4', 'id5', 'missing'].map((id) => nodeCanBeMaster(id, nodesById))).toEqual([
       false,
@@ -138,5 +160,21 @@ describe('buildRoutingFromCatShards', () => {
       false,
       false,
     ]);
+  });
+});
+
+describe('readCatNodeCell', () => {
+  it.each([
+    ['node-1', 'node-1', null],
+    ['  node 1  ', 'node 1', null],
+    ['node-1 -> 127.0.0.1 abc node-2', 'node-1', { id: 'abc', name: 'node-2' }],
+    ['node-1 -> 127.0.0.1  abc  node two ', 'node-1', { id: 'abc', name: 'node two' }],
+    ['node-1 -> 127.0.0.1 abc', 'node-1', { id: 'abc', name: 'abc' }],
+    // Cells that do not read as a move stay one node name, as listed.
+    ['node-1 -> 127.0.0.1', 'node-1', null],
+    ['-> 127.0.0.1 abc node-2', '-> 127.0.0.1 abc node-2', null],
+    ['a->b', 'a->b', null],
+  ])('%j', (text, node, relocatingTo) => {
+    expect(readCatNodeCell(text)).toEqual({ node, relocatingTo });
   });
 });

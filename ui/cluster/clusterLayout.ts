@@ -128,6 +128,45 @@ export function parseCatMaster(answer: unknown): string | null {
   return typeof node === 'string' && node.trim() !== '' ? node.trim() : null;
 }
 
+export interface CatNodeCell {
+  /** The node that holds the copy. */
+  node: string;
+  /** For a relocating copy, the node it moves to: its id and name as the listing gives them. */
+  relocatingTo: { id: string; name: string } | null;
+}
+
+const RELOCATION_ARROW = ' -> ';
+
+/**
+ * Reads the node cell of a _cat/shards row. A relocating copy's cell reads
+ * "source -> target-ip target-id target-name"; the copy lies on the source until the move ends.
+ */
+export function readCatNodeCell(text: string): CatNodeCell {
+  const trimmed = text.trim();
+  const arrow = trimmed.indexOf(RELOCATION_ARROW);
+  if (arrow <= 0) return { node: trimmed, relocatingTo: null };
+  const node = trimmed.slice(0, arrow).trim();
+  const target = trimmed.slice(arrow + RELOCATION_ARROW.length).trim();
+  // ip, id, then the name, which may itself hold blanks.
+  const firstGap = target.indexOf(' ');
+  const afterIp = firstGap < 0 ? '' : target.slice(firstGap + 1).trimStart();
+  const secondGap = afterIp.indexOf(' ');
+  const id = secondGap < 0 ? afterIp : afterIp.slice(0, secondGap);
+  const name = secondGap < 0 ? '' : afterIp.slice(secondGap + 1).trim();
+  if (node === '' || id === '') return { node: node === '' ? trimmed : node, relocatingTo: null };
+  return { node, relocatingTo: { id, name: name === '' ? id : name } };
+}
+
+/** The name of the node a relocating copy moves to, or null when the copy is not relocating. */
+export function relocationTargetName(record: ShardRecord, nodesById: JsonObject): string | null {
+  const id = record.relocating_node;
+  if (typeof id !== 'string' || id === '') return null;
+  const known = ownMember(ownMember(nodesById, id), 'name');
+  if (typeof known === 'string' && known !== '') return known;
+  const listed = record.relocating_node_name;
+  return typeof listed === 'string' && listed !== '' ? listed : id;
+}
+
 function isUnassignedRow(row: CatShardRow): boolean {
   const node = row.node?.trim() ?? '';
   return node === '' || node === '-' || row.state.toUpperCase() === 'UNASSIGNED';
@@ -153,8 +192,13 @@ export function buildRoutingFromCatShards(
       unassigned.push(record);
       continue;
     }
-    const text = (row.node ?? '').trim();
-    const id = idByName.get(text) ?? text;
+    const cell = readCatNodeCell(row.node ?? '');
+    if (cell.relocatingTo) {
+      // The same members the cluster state gives a relocating copy, plus the name the listing shows.
+      record.relocating_node = cell.relocatingTo.id;
+      record.relocating_node_name = cell.relocatingTo.name;
+    }
+    const id = idByName.get(cell.node) ?? cell.node;
     const list = copiesById.get(id);
     if (list) list.push(record);
     else copiesById.set(id, [record]);

@@ -32,6 +32,31 @@ describe('reading stored templates', () => {
     expect(readUserTemplates({ not: 'an array' })).toEqual([]);
   });
 
+  it('gives every template and every row of a template an id of its own', () => {
+    const row = (id?: unknown) => ({ id, name: 'x' });
+    const templates = readUserTemplates(
+      [
+        { name: 'a', statsParams: [row(), row(), row(1001), row(1001), row(5)] },
+        { name: 'b', statsParams: [row()] },
+        { id: 1000, name: 'c' },
+        { id: 7, name: 'd' },
+        { id: 7, name: 'e' },
+        { id: 'seven', name: 'f' },
+      ],
+      1000,
+    );
+    expect(templates.map((t) => [t.name, t.id])).toEqual([
+      ['a', 1001],
+      ['b', 1002],
+      ['c', 1000],
+      ['d', 7],
+      ['e', 1003],
+      ['f', 1004],
+    ]);
+    expect(templates[0].statsParams.map((r) => r.id)).toEqual([1000, 1002, 1001, 1003, 5]);
+    expect(templates[1].statsParams.map((r) => r.id)).toEqual([1000]);
+  });
+
   it('makes templates whose rows are copies', () => {
     const rows = [{ id: 1, name: 'a', type: 'graphic' as const, enabled: true, min: null, max: null }];
     const template = makeParamTemplate(' t ', rows, 9);

@@ -1,4 +1,5 @@
 // Monitoring templates: which node metrics are shown, as text or as charts, and how they are stored.
+import type { TranslateKey } from '../i18n/messageKeys';
 import { isPlainObject } from './jsonShape';
 
 export type StatParamType = 'lastValue' | 'graphic';
@@ -45,6 +46,16 @@ export function defaultParamTemplates(): ParamTemplate[] {
   ];
 }
 
+/** The same template: templates are told apart by group and id, not by the record that holds them. */
+export function isSameTemplate(a: Pick<ParamTemplate, 'group' | 'id'> | null, b: Pick<ParamTemplate, 'group' | 'id'> | null): boolean {
+  return a !== null && b !== null && a.group === b.group && a.id === b.id;
+}
+
+/** The name a template is shown with: the built-in one's name is a word of the app's language. */
+export function templateLabel(template: Pick<ParamTemplate, 'group' | 'name'>, t: TranslateKey): string {
+  return template.group === 'default' ? t('cluster.defaultTemplateName') : template.name;
+}
+
 export function newStatParam(now: number = Date.now()): StatParam {
   return { id: now, name: '', type: 'lastValue', enabled: true, min: null, max: null };
 }
@@ -66,10 +77,45 @@ function storedBound(value: unknown): StatBound {
   return typeof value === 'number' || typeof value === 'string' ? value : null;
 }
 
-export function sanitizeStatParam(value: unknown, now: number = Date.now()): StatParam | null {
+function storedId(value: unknown): number | null {
+  return typeof value === 'number' && Number.isFinite(value) ? value : null;
+}
+
+/** The first id from `now` on that is not taken. */
+export function freshId(taken: ReadonlySet<number>, now: number = Date.now()): number {
+  let id = now;
+  while (taken.has(id)) id += 1;
+  return id;
+}
+
+/**
+ * One id per element, each different: a stored id stays with its first holder; a missing or repeated
+ * one gets a fresh id counted from `now`. Views and deletes tell elements apart by id, so two with one
+ * id would share a hint list or go together.
+ */
+function distinctIds(stored: readonly (number | null)[], now: number): number[] {
+  const taken = new Set<number>();
+  const kept = stored.map((id) => {
+    if (id === null || taken.has(id)) return null;
+    taken.add(id);
+    return id;
+  });
+  return kept.map((id) => {
+    if (id !== null) return id;
+    const fresh = freshId(taken, now);
+    taken.add(fresh);
+    return fresh;
+  });
+}
+
+/** A record as read from storage, before ids are made distinct: `id` is null when none was stored. */
+type WithStoredId<T extends { id: number }> = Omit<T, 'id'> & { id: number | null };
+
+/** A stored row, or null when it is not an object. */
+function readStatParam(value: unknown): WithStoredId<StatParam> | null {
   if (!isPlainObject(value)) return null;
-  const row: StatParam = {
-    id: typeof value.id === 'number' && Number.isFinite(value.id) ? value.id : now,
+  const row: WithStoredId<StatParam> = {
+    id: storedId(value.id),
     name: typeof value.name === 'string' ? value.name : '',
     type: value.type === 'graphic' ? 'graphic' : 'lastValue',
     enabled: !(value.enabled === false || value.enabled === 0),
@@ -81,19 +127,25 @@ export function sanitizeStatParam(value: unknown, now: number = Date.now()): Sta
   return row;
 }
 
-export function sanitizeParamTemplate(value: unknown, now: number = Date.now()): ParamTemplate | null {
-  if (!isPlainObject(value) || typeof value.name !== 'string' || value.name.trim() === '') return null;
-  const rows = Array.isArray(value.statsParams) ? value.statsParams : [];
-  return {
-    id: typeof value.id === 'number' && Number.isFinite(value.id) ? value.id : now,
-    name: value.name.trim(),
-    group: 'my',
-    statsParams: rows.map((row) => sanitizeStatParam(row, now)).filter((row): row is StatParam => row !== null),
-  };
+function withDistinctIds<T extends { id: number }>(items: WithStoredId<T>[], now: number): T[] {
+  const ids = distinctIds(items.map((item) => item.id), now);
+  return items.map((item, at) => ({ ...item, id: ids[at] }) as T);
 }
 
-/** The user's templates from their stored value; anything but an array gives none. */
+/** A stored template, or null when it is not an object or has no usable name. */
+function readParamTemplate(value: unknown, now: number): WithStoredId<ParamTemplate> | null {
+  if (!isPlainObject(value) || typeof value.name !== 'string' || value.name.trim() === '') return null;
+  const rows = (Array.isArray(value.statsParams) ? value.statsParams : [])
+    .map(readStatParam)
+    .filter((row) => row !== null);
+  return { id: storedId(value.id), name: value.name.trim(), group: 'my', statsParams: withDistinctIds<StatParam>(rows, now) };
+}
+
+/** The user's templates from their stored value; anything but an array gives none. Ids come out distinct. */
 export function readUserTemplates(stored: unknown, now: number = Date.now()): ParamTemplate[] {
   if (!Array.isArray(stored)) return [];
-  return stored.map((t) => sanitizeParamTemplate(t, now)).filter((t): t is ParamTemplate => t !== null);
+  const templates = stored
+    .map((t) => readParamTemplate(t, now))
+    .filter((t) => t !== null);
+  return withDistinctIds<ParamTemplate>(templates, now);
 }

@@ -433,8 +433,8 @@ describe('popups and nodes', () => {
     expect(store.jsonPopup).toBeNull();
     store.showNodeInfo(store.nodes[1]);
     expect(store.jsonPopup?.title).toBe('one');
-    store.showShard({ index: 'logs', shard: '0', primary: true });
-    expect(store.jsonPopup?.title).toBe('logs shard 0');
+    store.showShard({ index: 'logs', shard: '0', primary: true }, 'logs shard 0');
+    expect(store.jsonPopup).toEqual({ title: 'logs shard 0', data: { index: 'logs', shard: '0', primary: true } });
     store.showClusterHealth();
     expect(store.jsonPopup).toEqual({ title: '_cluster/health', data: { status: 'yellow', unassigned_shards: 1 } });
   });

@@ -23,6 +23,7 @@ import {
 import {
   copyStatParams,
   defaultParamTemplates,
+  freshId,
   isStatParamEnabled,
   makeParamTemplate,
   newStatParam,
@@ -308,7 +309,8 @@ export const useClusterStore = defineStore('cluster', () => {
     if (name === '') return false;
     const active = activeTemplate.value;
     const keepId = !saveAsMode.value && active !== null;
-    const template = makeParamTemplate(name, statParams.value, keepId ? active.id : Date.now());
+    const newId = () => freshId(new Set(userTemplates.value.map((t) => t.id)));
+    const template = makeParamTemplate(name, statParams.value, keepId ? active.id : newId());
     const list = [...userTemplates.value];
     const at = !saveAsMode.value && active?.group === 'my' ? list.findIndex((t) => t.id === active.id) : -1;
     if (at >= 0) list[at] = template;
@@ -407,8 +409,9 @@ export const useClusterStore = defineStore('cluster', () => {
     if (Object.hasOwn(indexesMetadata.value, name)) openJsonPopup(name, indexesMetadata.value[name]);
   }
 
-  function showShard(record: ShardRecord): void {
-    openJsonPopup(`${record.index} shard ${record.shard}`, record);
+  /** The title comes from the view, in the app's language. */
+  function showShard(record: ShardRecord, title: string): void {
+    openJsonPopup(title, record);
   }
 
   return {
