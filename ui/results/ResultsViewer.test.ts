@@ -135,3 +135,43 @@ describe('ResultsViewer with hostile documents', () => {
     }
   });
 });
+
+describe('ResultsViewer with a reply that is not JSON', () => {
+  const catIndices = 'green open notes  abc 1 0 3 0 9kb 9kb\nyellow open <b>logs</b> def 1 1 0 0 1kb 1kb\n';
+
+  it('shows the text as lines, with no view buttons and nothing parsed', async () => {
+    const { wrapper } = await mountViewer({ fullData: catIndices, replyText: catIndices }, { results_view: 'full' });
+    expect(wrapper.find('.results-viewer__title').text()).toBe('Response');
+    expect(viewButtons(wrapper)).toEqual([]);
+    expect(wrapper.find('.json-tree-viewer').exists()).toBe(false);
+    expect(wrapper.findAll('.reply-text__line').map((line) => line.text())).toEqual([
+      'green open notes  abc 1 0 3 0 9kb 9kb',
+      'yellow open <b>logs</b> def 1 1 0 0 1kb 1kb',
+    ]);
+    expect(wrapper.find('.reply-text b').exists()).toBe(false);
+    expect(wrapper.find('.reply-text__note').exists()).toBe(false);
+  });
+
+  it('copies the whole text, also when the screen shows only part of it', async () => {
+    const writeText = vi.fn().mockResolvedValue(undefined);
+    Object.defineProperty(navigator, 'clipboard', { value: { writeText }, configurable: true });
+    const text = Array.from({ length: 100_000 }, (_, i) => `index-${i} ${'x'.repeat(i === 7 ? 6000 : 10)}`).join('\n');
+    const { wrapper } = await mountViewer({ replyText: text });
+    const drawn = wrapper.findAll('.reply-text__line');
+    expect(drawn.length).toBeGreaterThan(10);
+    expect(drawn.length).toBeLessThan(500);
+    expect(drawn[7].text()).toMatch(/^index-7 x+…$/);
+    expect(drawn[7].text()).toHaveLength(5001);
+    expect(wrapper.find('.reply-text__note').text()).toContain('5000');
+    await wrapper.find('.reply-text__copy').trigger('click');
+    await flushPromises();
+    expect(writeText).toHaveBeenCalledWith(text);
+    expect(wrapper.find('.reply-text__copy').text()).toBe('Copied');
+  });
+
+  it('lets an error text win over the reply text', async () => {
+    const { wrapper } = await mountViewer({ replyText: catIndices, errorText: 'HTTP 500' });
+    expect(wrapper.find('.reply-text').exists()).toBe(false);
+    expect(wrapper.find('.results-viewer__error').text()).toBe('HTTP 500');
+  });
+});
