@@ -248,7 +248,7 @@ describe('monitoring', () => {
       store.startMonitoring();
       await vi.advanceTimersByTimeAsync(9999);
       expect(sent(`${HOST}/_nodes/stats`)).toHaveLength(1);
-      const first = sent(`${HOST}/_nodes/stats`)[0] as HttpRequest & { signal?: AbortSignal };
+      const first = sent(`${HOST}/_nodes/stats`)[0];
       expect(first.signal?.aborted).toBe(false);
       await vi.advanceTimersByTimeAsync(1);
       expect(first.signal?.aborted).toBe(true);

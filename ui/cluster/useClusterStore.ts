@@ -3,7 +3,7 @@ import { defineStore } from 'pinia';
 import { computed, ref, shallowRef } from 'vue';
 import { persistedValue, type PersistedValueOptions } from '../platform/persistedValue';
 import { STORAGE_KEYS, monitoringIntervalKey } from '../platform/storageKeys';
-import type { HttpRequest, HttpResponse } from '../platform/types';
+import type { HttpResponse } from '../platform/types';
 import { errorMessageOf } from '../servers/clusterConnection';
 import { joinHostPath } from '../servers/hostText';
 import { useConnectionStore } from '../servers/useConnectionStore';
@@ -119,9 +119,7 @@ export const useClusterStore = defineStore('cluster', () => {
   }
 
   function get(path: string, signal?: AbortSignal): Promise<HttpResponse> {
-    // The signal rides along to transports that can cancel a request; others ignore it.
-    const request: HttpRequest & { signal?: AbortSignal } = { url: joinHostPath(connection.host, path), method: 'GET', signal };
-    return connection.authenticatedHttp.request(request);
+    return connection.authenticatedHttp.request({ url: joinHostPath(connection.host, path), method: 'GET', signal });
   }
 
   async function loadCluster(): Promise<void> {
