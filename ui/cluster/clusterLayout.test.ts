@@ -149,6 +149,8 @@ describe('buildRoutingFromCatShards', () => {
     // A target that "_nodes" does not know keeps the name the listing gave.
     expect(relocationTargetName(routing.nodes[0].indexes[0].shards.get('0')!, nodesById)).toBe('far away');
     expect(relocationTargetName(routing.nodes[2].indexes[0].shards.get('0')!, nodesById)).toBeNull();
+    // In the cluster state the copy being built on the target points back to its source.
+    expect(relocationTargetName({ index: 'logs', shard: '1', primary: false, state: 'INITIALIZING', relocating_node: 'id1' }, nodesById)).toBeNull();
   });
 
   it('tells master-eligible nodes by their roles', () => {

@@ -157,9 +157,13 @@ export function readCatNodeCell(text: string): CatNodeCell {
   return { node, relocatingTo: { id, name: name === '' ? id : name } };
 }
 
-/** The name of the node a relocating copy moves to, or null when the copy is not relocating. */
+/**
+ * The name of the node a relocating copy moves to, or null when the copy is not relocating. The copy
+ * being built on the target also names a relocating node (its source): it is not the one moving.
+ */
 export function relocationTargetName(record: ShardRecord, nodesById: JsonObject): string | null {
   const id = record.relocating_node;
+  if (typeof record.state !== 'string' || record.state.toUpperCase() !== 'RELOCATING') return null;
   if (typeof id !== 'string' || id === '') return null;
   const known = ownMember(ownMember(nodesById, id), 'name');
   if (typeof known === 'string' && known !== '') return known;
