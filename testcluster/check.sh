@@ -170,5 +170,25 @@ else
   skip "Elasticsearch 8 (not started)"
 fi
 
+if [ -n "${ZT_ELASTICSEARCH9_URL:-}" ]; then
+  newer_node "Elasticsearch 9" "$ZT_ELASTICSEARCH9_URL" "$ZT_ELASTICSEARCH9_BASIC_URL" "$ZT_ELASTICSEARCH9_APIKEY_URL" \
+    '"number":"9\.[0-9]+\.[0-9]+".*"tagline":"YouKnow,forSearch"'
+  # The root endpoint is the launcher's own module: it must tell the node's facts, not fixed ones.
+  expect "root names this node and cluster" 200 \
+    '"name":"zt-elasticsearch9-1","cluster_name":"zt-elasticsearch9","cluster_uuid":"[A-Za-z0-9_-]{22}"' \
+    "$ZT_ELASTICSEARCH9_URL/"
+  root_uuid=$(tr -d ' \n' <"$body" | sed -n 's/.*"cluster_uuid":"\([^"]*\)".*/\1/p')
+  expect "root's cluster_uuid is the cluster state's" 200 "\"cluster_uuid\":\"${root_uuid:-none}\"" \
+    "$ZT_ELASTICSEARCH9_URL/_cluster/state/metadata?filter_path=metadata.cluster_uuid"
+  expect "HEAD / answers 200" 200 "" -I "$ZT_ELASTICSEARCH9_URL/"
+  if curl -s -m 20 -o /dev/null -D - "$ZT_ELASTICSEARCH9_URL/" | tr -d '\r' | grep -qx 'X-elastic-product: Elasticsearch'; then
+    ok "root sends X-elastic-product: Elasticsearch"
+  else
+    bad "root sends X-elastic-product: Elasticsearch"
+  fi
+else
+  skip "Elasticsearch 9 (not started)"
+fi
+
 echo "check: $passed passed, $failed failed, $skipped skipped"
 [ "$failed" -eq 0 ]

@@ -8,7 +8,7 @@
 #
 # Clusters: one (OpenSearch 2, 9200), three (OpenSearch 2, three nodes, 9201-9203),
 # es (Elasticsearch 7, 9210), opensearch3 (OpenSearch 3, 9220), elasticsearch8 (Elasticsearch 8,
-# 9230). A second run while they are up only waits for health, reloads nginx and rewrites
+# 9230), elasticsearch9 (Elasticsearch 9, 9240). A second run while they are up only waits for health, reloads nginx and rewrites
 # .state/env, which lists every cluster of this state folder that runs.
 set -euo pipefail
 
@@ -18,6 +18,7 @@ OS_TARGET="$HERE/.cache/target"
 ES_TARGET="$HERE/.cache/es-target"
 OS3_TARGET="$HERE/.cache/os3-target"
 ES8_TARGET="$HERE/.cache/es8-target"
+ES9_TARGET="$HERE/.cache/es9-target"
 HEALTH_TIMEOUT=${ZT_CLUSTER_TIMEOUT:-180}
 
 ONE_PORT=9200
@@ -25,6 +26,7 @@ ES_PORT=9210
 THREE_PORTS=(9201 9202 9203)
 OS3_PORT=9220
 ES8_PORT=9230
+ES9_PORT=9240
 BASIC_PORT=9281
 APIKEY_PORT=9282
 TLS_PORT=9283
@@ -33,8 +35,10 @@ OS3_BASIC_PORT=9221
 OS3_APIKEY_PORT=9222
 ES8_BASIC_PORT=9231
 ES8_APIKEY_PORT=9232
+ES9_BASIC_PORT=9241
+ES9_APIKEY_PORT=9242
 
-ALL_CLUSTERS=(one three es opensearch3 elasticsearch8)
+ALL_CLUSTERS=(one three es opensearch3 elasticsearch8 elasticsearch9)
 
 BASIC_USER=zentavo
 BASIC_PASS='basic-pass-4711'
@@ -99,9 +103,11 @@ java_home_of() { dirname "$(dirname "$(readlink -f "$1")")"; }
 JAVA17=$(command -v java)
 [ "$(java_feature "$JAVA17")" -ge 17 ] 2>/dev/null || die "$JAVA17 is older than Java 17 (scripts/setup.sh installs a JDK 17)"
 JAVA21=""
-if wanted opensearch3; then
-  JAVA21=$(find_java 21) || die "OpenSearch 3 needs a JDK 21 or newer: none found in \$ZT_JAVA_HOME, \$JAVA_HOME, the PATH or /usr/lib/jvm"
-fi
+for name in opensearch3 elasticsearch9; do
+  wanted "$name" || continue
+  JAVA21=$(find_java 21) || die "$name needs a JDK 21 or newer: none found in \$ZT_JAVA_HOME, \$JAVA_HOME, the PATH or /usr/lib/jvm"
+  break
+done
 
 # ---------------------------------------------------------------- build the launcher
 # build_launcher PROJECT_DIR TARGET_DIR JAVA
@@ -115,7 +121,7 @@ build_launcher() {
   rm -rf "$target/lib" "$target/modules"
   if ! (cd "$project" && JAVA_HOME=$(java_home_of "$java") mvn -q -B package -DskipTests >"$STATE/maven.log" 2>&1); then
     tail -n 40 "$STATE/maven.log" >&2
-    die "maven build failed (full output: $STATE/maven.log)"
+    die "maven build of $(basename "$project") failed (full output: $STATE/maven.log)"
   fi
   touch "$stamp"
 }
@@ -337,6 +343,11 @@ EOF
           nginx_basic_server "$ES8_BASIC_PORT" elasticsearch8
           nginx_apikey_server "$ES8_APIKEY_PORT" elasticsearch8
           ;;
+        elasticsearch9)
+          nginx_upstream elasticsearch9 "$ES9_PORT"
+          nginx_basic_server "$ES9_BASIC_PORT" elasticsearch9
+          nginx_apikey_server "$ES9_APIKEY_PORT" elasticsearch9
+          ;;
       esac
     done
     echo "}"
@@ -364,6 +375,7 @@ OS_MAIN=dev.zentavo.testcluster.LocalCluster
 ES_MAIN=dev.zentavo.testcluster.es.LocalElasticsearch
 OS3_MAIN=dev.zentavo.testcluster.os3.LocalOpenSearch3
 ES8_MAIN=dev.zentavo.testcluster.es8.LocalElasticsearch8
+ES9_MAIN=dev.zentavo.testcluster.es9.LocalElasticsearch9
 
 launch() { # NAME: builds the launcher when needed and starts the JVM
   case "$1" in
@@ -384,6 +396,10 @@ launch() { # NAME: builds the launcher when needed and starts the JVM
       build_launcher "$HERE/elasticsearch8" "$ES8_TARGET" "$JAVA17"
       start_cluster elasticsearch8 "$JAVA17" 256m/512m "$ES8_MAIN" "$ES8_TARGET" "zt-elasticsearch8-1:$ES8_PORT:9330" \
         -- --netty4 "$ES8_TARGET/modules/transport-netty4" ;;
+    elasticsearch9)
+      build_launcher "$HERE/elasticsearch9" "$ES9_TARGET" "$JAVA21"
+      start_cluster elasticsearch9 "$JAVA21" 256m/512m "$ES9_MAIN" "$ES9_TARGET" "zt-elasticsearch9-1:$ES9_PORT:9340" \
+        -- --modules "$ES9_TARGET/modules" ;;
   esac
 }
 
@@ -395,6 +411,7 @@ ready() { # NAME: waits for health and seeds a fresh start
     es) port=$ES_PORT ;;
     opensearch3) port=$OS3_PORT ;;
     elasticsearch8) port=$ES8_PORT ;;
+    elasticsearch9) port=$ES9_PORT ;;
   esac
   wait_health "$name" "$port" "$nodes"
   if [ -f "$STATE/$name/.fresh" ]; then
@@ -433,6 +450,12 @@ write_env() { # CLUSTER... (the running ones)
         echo "export ZT_ELASTICSEARCH8_URL=http://127.0.0.1:$ES8_PORT"
         echo "export ZT_ELASTICSEARCH8_BASIC_URL=http://127.0.0.1:$ES8_BASIC_PORT"
         echo "export ZT_ELASTICSEARCH8_APIKEY_URL=http://127.0.0.1:$ES8_APIKEY_PORT"
+        ;;
+      elasticsearch9)
+        fronts=1
+        echo "export ZT_ELASTICSEARCH9_URL=http://127.0.0.1:$ES9_PORT"
+        echo "export ZT_ELASTICSEARCH9_BASIC_URL=http://127.0.0.1:$ES9_BASIC_PORT"
+        echo "export ZT_ELASTICSEARCH9_APIKEY_URL=http://127.0.0.1:$ES9_APIKEY_PORT"
         ;;
     esac
   done

@@ -33,7 +33,7 @@ stop_pid() {
   log "$what stopped"
 }
 
-ALL_CLUSTERS=(elasticsearch8 opensearch3 es three one)
+ALL_CLUSTERS=(elasticsearch9 elasticsearch8 opensearch3 es three one)
 chosen=("${ALL_CLUSTERS[@]}")
 if [ $# -gt 0 ]; then
   if [ "$1" != --only ] || [ $# -ne 2 ]; then
