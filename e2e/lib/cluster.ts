@@ -15,6 +15,10 @@ export interface TestClusters {
   ZT_ELASTICSEARCH8_URL?: string;
   ZT_ELASTICSEARCH8_BASIC_URL?: string;
   ZT_ELASTICSEARCH8_APIKEY_URL?: string;
+  /** One-node Elasticsearch 9 (its root endpoint comes from the launcher), and its two nginx fronts. */
+  ZT_ELASTICSEARCH9_URL?: string;
+  ZT_ELASTICSEARCH9_BASIC_URL?: string;
+  ZT_ELASTICSEARCH9_APIKEY_URL?: string;
   /** nginx with Basic authentication in front of the ZT_OS_URL node (the user and password are the same for every front). */
   ZT_BASIC_URL?: string;
   ZT_BASIC_USER?: string;

@@ -28,6 +28,7 @@ const KNOWN: ReadonlyArray<{ id: string; product: ClusterProduct; major: number;
   { id: 'opensearch-3', product: 'opensearch', major: 3, url: 'ZT_OPENSEARCH3_URL', basic: 'ZT_OPENSEARCH3_BASIC_URL', apiKey: 'ZT_OPENSEARCH3_APIKEY_URL' },
   { id: 'elasticsearch-7', product: 'elasticsearch', major: 7, url: 'ZT_ES_URL' },
   { id: 'elasticsearch-8', product: 'elasticsearch', major: 8, url: 'ZT_ELASTICSEARCH8_URL', basic: 'ZT_ELASTICSEARCH8_BASIC_URL', apiKey: 'ZT_ELASTICSEARCH8_APIKEY_URL' },
+  { id: 'elasticsearch-9', product: 'elasticsearch', major: 9, url: 'ZT_ELASTICSEARCH9_URL', basic: 'ZT_ELASTICSEARCH9_BASIC_URL', apiKey: 'ZT_ELASTICSEARCH9_APIKEY_URL' },
 ];
 
 /** An http(s) origin from the environment; anything else is a broken env file, not a skip. */
@@ -46,7 +47,7 @@ function originOf(name: string, value: string | undefined): string | undefined {
 }
 
 /**
- * The clusters that run, in the order OpenSearch 2, 3, Elasticsearch 7, 8. The three-node
+ * The clusters that run, in the order OpenSearch 2, 3, Elasticsearch 7, 8, 9. The three-node
  * OpenSearch (ZT_OS3_URL) is a topology, not a version, and is not part of the matrix.
  */
 export function clusterMatrix(env: NodeJS.ProcessEnv = process.env): MatrixCluster[] {

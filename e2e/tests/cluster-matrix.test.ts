@@ -15,6 +15,9 @@ const ALL = {
   ZT_ELASTICSEARCH8_URL: 'http://127.0.0.1:9230',
   ZT_ELASTICSEARCH8_BASIC_URL: 'http://127.0.0.1:9231',
   ZT_ELASTICSEARCH8_APIKEY_URL: 'http://127.0.0.1:9232',
+  ZT_ELASTICSEARCH9_URL: 'http://127.0.0.1:9240',
+  ZT_ELASTICSEARCH9_BASIC_URL: 'http://127.0.0.1:9241',
+  ZT_ELASTICSEARCH9_APIKEY_URL: 'http://127.0.0.1:9242',
 };
 
 const summary = (env: NodeJS.ProcessEnv) =>
@@ -27,7 +30,8 @@ describe('cluster matrix', () => {
         'opensearch-2 http://127.0.0.1:9200 http://127.0.0.1:9281 http://127.0.0.1:9282',
         'opensearch-3* http://127.0.0.1:9220 http://127.0.0.1:9221 http://127.0.0.1:9222',
         'elasticsearch-7 http://127.0.0.1:9210 - -',
-        'elasticsearch-8* http://127.0.0.1:9230 http://127.0.0.1:9231 http://127.0.0.1:9232',
+        'elasticsearch-8 http://127.0.0.1:9230 http://127.0.0.1:9231 http://127.0.0.1:9232',
+        'elasticsearch-9* http://127.0.0.1:9240 http://127.0.0.1:9241 http://127.0.0.1:9242',
       ]],
       ['without the newer lines', { ZT_OS_URL: ALL.ZT_OS_URL, ZT_ES_URL: ALL.ZT_ES_URL, ZT_OS3_URL: ALL.ZT_OS3_URL }, [
         'opensearch-2* http://127.0.0.1:9200 - -',
