@@ -10,6 +10,8 @@ export interface IndexPickerState {
   catalogLoaded: boolean;
   indexCount: number;
   connectionStatus: string;
+  /** Why the last connect failed; after an authentication failure the hint points to the lock. */
+  connectionErrorKey?: MessageKey | null;
 }
 
 /** A message key to translate, a text to show as it is, or nothing. */
@@ -22,7 +24,7 @@ export function indexPickerStatus(s: IndexPickerState): StatusLine {
   if (s.loadingIndexes) return { key: 'constructor.loadingIndexes' };
   if (s.catalogLoaded) return s.indexCount === 0 ? { key: 'constructor.noIndexes' } : null;
   if (s.connectionStatus === 'connecting' || s.connectionStatus === 'connected') return { key: 'constructor.loadingIndexes' };
-  return { key: 'constructor.clickConnectHint' };
+  return { key: s.connectionErrorKey === 'connection.authFailed' ? 'constructor.openLockHint' : 'constructor.clickConnectHint' };
 }
 
 /** The index input row: a host, no catalog error, and an index entered or a non-empty catalog at rest. */

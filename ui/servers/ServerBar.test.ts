@@ -71,7 +71,7 @@ describe('ServerBar', () => {
     await flushPromises();
     expect(http.requests.map((r) => r.url)).toEqual(['http://es:9200']);
     const status = wrapper.get('[data-testid="connection-status"]');
-    expect(status.text()).toBe('Authentication failed');
+    expect(status.text()).toBe('Authentication failed: open the lock to enter credentials — HTTP 401 Unauthorized');
     expect(status.classes()).toContain('server-bar__status--error');
   });
 
@@ -81,6 +81,7 @@ describe('ServerBar', () => {
     await flushPromises();
     connection.host = 'es:9200';
     await wrapper.get('[data-testid="connect-button"]').trigger('click');
+    await flushPromises();
     const button = wrapper.get('[data-testid="connect-button"]');
     expect(button.attributes('disabled')).toBeDefined();
     expect(button.classes()).toContain('server-bar__connect--busy');
@@ -237,7 +238,7 @@ describe('ServerBar', () => {
     const status = () => wrapper.get('[data-testid="connection-status"]');
     await connection.connect('nohost.invalid:9200');
     await flushPromises();
-    expect(status().text()).toBe("Couldn't resolve host name: Could not resolve host: nohost.invalid");
+    expect(status().text()).toBe("Server name not found: check the address — Couldn't resolve host name: Could not resolve host: nohost.invalid");
     expect([status().attributes('title'), status().attributes('role'), status().attributes('aria-expanded')]).toEqual([status().text(), 'button', 'false']);
 
     await status().trigger('click');
@@ -249,7 +250,7 @@ describe('ServerBar', () => {
     answer = failure('Failed to connect to other port 9200 after 0 ms: Could not connect to server');
     await connection.connect('other:9200');
     await flushPromises();
-    expect(status().text()).toBe('Failed to connect to other port 9200 after 0 ms: Could not connect to server');
+    expect(status().text()).toBe('No server answers at this address: is the cluster running? — Failed to connect to other port 9200 after 0 ms: Could not connect to server');
     expect([status().classes('server-bar__status--expanded'), status().attributes('aria-expanded')]).toEqual([false, 'false']);
     vi.restoreAllMocks();
   });

@@ -142,28 +142,46 @@ describe('probeCluster', () => {
 });
 
 describe('makeAuthenticatedHttp', () => {
+  const ES = 'http://es:9200';
+
   it('computes headers per request from the settings of that moment', async () => {
     const inner = createMemoryHttp(() => jsonResponse(200, { a: 1 }));
     let settings: AuthSettings = basic('u', 'p1');
-    const http = makeAuthenticatedHttp(inner, () => settings);
-    const result = await http.request({ url: 'http://es/a', method: 'POST', body: '{}', headers: { 'Content-Type': 'application/json' } });
+    const http = makeAuthenticatedHttp(inner, () => ({ host: ES, settings }));
+    const result = await http.request({ url: `${ES}/a`, method: 'POST', body: '{}', headers: { 'Content-Type': 'application/json' } });
     settings = NO_AUTH;
-    await http.request({ url: 'http://es/b' });
+    await http.request({ url: `${ES}/b` });
     expect(result).toEqual(jsonResponse(200, { a: 1 }));
     expect(inner.requests).toEqual([
       {
-        url: 'http://es/a',
+        url: `${ES}/a`,
         method: 'POST',
         body: '{}',
         headers: { Authorization: `Basic ${btoa('u:p1')}`, 'Content-Type': 'application/json' },
       },
-      { url: 'http://es/b', headers: {} },
+      { url: `${ES}/b`, headers: {} },
     ]);
+  });
+
+  it.each<[string, string, string, boolean]>([
+    ['the host itself', ES, ES, true],
+    ['a path on it', ES, `${ES}/_cat/indices?v`, true],
+    ['a query on it', ES, `${ES}?pretty`, true],
+    ['a path under a host with a path', 'http://proxy/es', 'http://proxy/es/_search', true],
+    ['another port that starts with the same digits', ES, 'http://es:92001/', false],
+    ['a host name that starts with the same letters', 'http://es', 'http://es.evil.example/', false],
+    ['a user-info trick', 'http://es', 'http://es@evil.example/', false],
+    ['another scheme', ES, 'https://es:9200/', false],
+    ['no host chosen yet', '', '/_search', false],
+  ])('credentials go only to the host they belong to: %s', async (_name, host, url, sent) => {
+    const inner = createMemoryHttp(() => jsonResponse(200, {}));
+    await makeAuthenticatedHttp(inner, () => ({ host, settings: apiKey('id', 'secret') })).request({ url });
+    expect(inner.requests[0].headers).toEqual(sent ? { Authorization: `ApiKey ${btoa('id:secret')}` } : {});
   });
 
   it.each(['Authorization', 'authorization'])('lets the caller header %s replace the computed one', async (name) => {
     const inner = createMemoryHttp(() => jsonResponse(200, {}));
-    await makeAuthenticatedHttp(inner, () => apiKey('id', 'secret')).request({ url: 'http://es', headers: { [name]: 'Bearer t' } });
+    await makeAuthenticatedHttp(inner, () => ({ host: ES, settings: apiKey('id', 'secret') })).request({ url: ES, headers: { [name]: 'Bearer t' } });
     expect(inner.requests[0].headers).toEqual({ [name]: 'Bearer t' });
   });
 });

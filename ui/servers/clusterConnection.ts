@@ -103,11 +103,42 @@ function versionNumberOf(body: unknown): string | number | null {
   return null;
 }
 
-/** GETs the cluster root and reads what the cluster says about itself; rejects with an Error. */
-export async function probeCluster(http: HttpTransport, hostText: string): Promise<ClusterInfo> {
+/**
+ * The promise's outcome, or a rejection with the signal's reason as soon as the signal aborts:
+ * the caller stops waiting even when the work behind the promise goes on.
+ */
+export function untilAborted<T>(work: Promise<T>, signal: AbortSignal | undefined): Promise<T> {
+  if (!signal) return work;
+  return new Promise<T>((resolve, reject) => {
+    if (signal.aborted) {
+      reject(signal.reason);
+      return;
+    }
+    const onAbort = () => reject(signal.reason);
+    signal.addEventListener('abort', onAbort, { once: true });
+    work.then(
+      (value) => {
+        signal.removeEventListener('abort', onAbort);
+        resolve(value);
+      },
+      (error: unknown) => {
+        signal.removeEventListener('abort', onAbort);
+        reject(error);
+      },
+    );
+  });
+}
+
+/**
+ * GETs the cluster root and reads what the cluster says about itself; rejects with an Error, or
+ * with the signal's reason once the signal aborts.
+ */
+export async function probeCluster(http: HttpTransport, hostText: string, signal?: AbortSignal): Promise<ClusterInfo> {
   const host = normalizeHost(hostText);
   if (!host) throw new Error(PLEASE_SET_HOST);
-  const response = await http.request({ url: host, method: 'GET' });
+  // The signal also goes with the request, so that a transport that can cancel does.
+  const request: HttpRequest & { signal?: AbortSignal } = signal ? { url: host, method: 'GET', signal } : { url: host, method: 'GET' };
+  const response = await untilAborted(http.request(request), signal);
   if (!response.ok) throw new Error(httpErrorText(response.status, response.rawText));
   const body = response.data;
   const version = versionNumberOf(body);
@@ -122,14 +153,29 @@ export async function probeCluster(http: HttpTransport, hostText: string): Promi
   };
 }
 
+/** The authentication settings and the normalised host they belong to. */
+export interface HostAuth {
+  host: string;
+  settings: AuthSettings;
+}
+
+/** Whether a URL lies on the host: the host itself, or the host followed by a path, query or fragment. */
+export function urlIsOnHost(url: string, host: string): boolean {
+  if (!host || !url.startsWith(host)) return false;
+  const next = url.charAt(host.length);
+  return next === '' || next === '/' || next === '?' || next === '#';
+}
+
 /**
  * A transport that adds the authentication headers of the settings as they are when each
- * request is sent. Headers set by the caller win over computed ones of the same name.
+ * request is sent, and only to a request for the host the settings belong to. Headers set by
+ * the caller win over computed ones of the same name.
  */
-export function makeAuthenticatedHttp(transport: HttpTransport, currentSettings: () => AuthSettings): HttpTransport {
+export function makeAuthenticatedHttp(transport: HttpTransport, current: () => HostAuth): HttpTransport {
   return {
     request(req: HttpRequest) {
-      const headers: Record<string, string> = { ...authHeaders(currentSettings()) };
+      const { host, settings } = current();
+      const headers: Record<string, string> = urlIsOnHost(req.url, host) ? { ...authHeaders(settings) } : {};
       for (const [name, value] of Object.entries(req.headers ?? {})) {
         for (const existing of Object.keys(headers)) {
           if (existing.toLowerCase() === name.toLowerCase()) delete headers[existing];

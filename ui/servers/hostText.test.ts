@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { joinHostPath, normalizeHost } from './hostText';
+import { joinHostPath, normalizeHost, splitUserInfo } from './hostText';
 
 describe('normalizeHost', () => {
   it.each([
@@ -38,5 +38,22 @@ describe('joinHostPath', () => {
     ['', 'x', '/x'],
   ])('%j + %j', (host, path, expected) => {
     expect(joinHostPath(host, path)).toBe(expected);
+  });
+});
+
+describe('splitUserInfo', () => {
+  it.each<[string, string, { username: string; password: string } | null]>([
+    ['http://127.0.0.1:9281', 'http://127.0.0.1:9281', null],
+    ['http://user:pass@127.0.0.1:9281', 'http://127.0.0.1:9281', { username: 'user', password: 'pass' }],
+    ['user:pass@es:9200/', 'es:9200/', { username: 'user', password: 'pass' }],
+    ['HTTPS://admin@Es:9200/prefix?x=1', 'HTTPS://Es:9200/prefix?x=1', { username: 'admin', password: '' }],
+    ['http://u:p:w@es', 'http://es', { username: 'u', password: 'p:w' }],
+    ['http://a%40b:p%3Aw%@es', 'http://es', { username: 'a@b', password: 'p%3Aw%' }],
+    ['http://u:p@x@es:9200', 'http://es:9200', { username: 'u', password: 'p@x' }],
+    ['  http://u:p@es  ', 'http://es', { username: 'u', password: 'p' }],
+    ['http://es:9200/path/with@sign', 'http://es:9200/path/with@sign', null],
+    ['es:9200?q=a@b', 'es:9200?q=a@b', null],
+  ])('%j', (text, host, userInfo) => {
+    expect(splitUserInfo(text)).toEqual({ host, userInfo });
   });
 });

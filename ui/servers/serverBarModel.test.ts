@@ -13,12 +13,30 @@ describe('statusTexts', () => {
     ['connecting while switching', { status: 'connecting', version: '2.1', product: 'opensearch' }, version('OpenSearch', '2.1'), version('OpenSearch', '2.1')],
     ['connected to OpenSearch', { status: 'connected', version: '2.19.6', product: 'opensearch' }, version('OpenSearch', '2.19.6'), 'OS 2.19.6'],
     ['connected without a product', { status: 'connected', version: '8.1.0' }, version('Elasticsearch', '8.1.0'), 'ES 8.1.0'],
-    ['auth failure wins over its detail', { status: 'error', errorKey: 'connection.authFailed', errorDetail: 'HTTP 401 Unauthorized' }, 'connection.authFailed', 'connection.authFailed'],
-    ['error detail', { status: 'error', errorKey: 'connection.notConnected', errorDetail: 'HTTP 403 Forbidden' }, 'HTTP 403 Forbidden', 'HTTP 403 Forbidden'],
     ['error key only', { status: 'error', errorKey: 'connection.pleaseSetHost' }, 'connection.pleaseSetHost', 'connection.pleaseSetHost'],
     ['bare error', { status: 'error' }, 'connection.notConnected', 'connection.notConnected'],
   ])('%s', (_name, s, full, short) => {
     expect(statusTexts(state(s), t)).toEqual({ full, short });
+  });
+});
+
+describe('the status of a failed connect says what to do, then the failure', () => {
+  const failed = (errorKey: StatusState['errorKey'], errorDetail: string | null) => statusTexts(state({ status: 'error', errorKey, errorDetail }), t);
+  const withDetail = (advice: string, detail: string) => `connection.errorWithDetail ${JSON.stringify({ advice, detail })}`;
+  it.each<[string, StatusState['errorKey'], string, string]>([
+    ['refused credentials', 'connection.authFailed', 'HTTP 401 Unauthorized', 'connection.advice.authFailed'],
+    ['a proxy saying unauthorized', 'connection.authFailed', 'HTTP 502: upstream said Unauthorized', 'connection.advice.authFailed'],
+    ['an unknown name', 'connection.notConnected', "Couldn't resolve host name: Could not resolve host: nohost.invalid", 'connection.advice.hostNotFound'],
+    ['a refused connection', 'connection.notConnected', 'Failed to connect to 127.0.0.1 port 1 after 0 ms: Could not connect to server', 'connection.advice.refused'],
+    ['a refused connection in older words', 'connection.notConnected', 'Connection refused', 'connection.advice.refused'],
+    ['an untrusted certificate', 'connection.notConnected', 'SSL peer certificate or SSH remote key was not OK', 'connection.advice.tls'],
+    ['a TLS handshake failure', 'connection.notConnected', 'TLS connect error: error:0A000410:SSL routines::sslv3 alert handshake failure', 'connection.advice.tls'],
+    ['the probe deadline', 'connection.notConnected', 'No answer within 30 seconds', 'connection.advice.timeout'],
+    ['a transfer that stalled', 'connection.notConnected', 'Operation timed out after 60000 milliseconds with 0 bytes received', 'connection.advice.timeout'],
+    ['an answer that is no cluster', 'connection.notConnected', 'Invalid cluster response', 'connection.advice.notACluster'],
+    ['anything else', 'connection.notConnected', 'HTTP 403 Forbidden', 'connection.notConnected'],
+  ])('%s', (_name, errorKey, detail, advice) => {
+    expect(failed(errorKey, detail)).toEqual({ full: withDetail(advice, detail), short: advice });
   });
 });
 

@@ -1,5 +1,6 @@
 // Pure rules of the server bar and the servers menu: status texts, placement, drop positions.
 import { productDisplayName } from './clusterConnection';
+import { connectionAdviceKey } from './connectionAdvice';
 import type { MessageKey } from '../i18n/messageKeys';
 
 export interface StatusState {
@@ -15,15 +16,15 @@ export type Translate = (key: MessageKey, params?: Record<string, unknown>) => s
 /** The full and the short status text; both empty when nothing is to be shown. */
 export function statusTexts(state: StatusState, t: Translate): { full: string; short: string } {
   const versionText = () => t('connection.version', { product: productDisplayName(state.product), version: state.version });
+  if (state.status === 'error') {
+    // What to do comes first; the failure's own words follow (and fill only the tooltip when short).
+    const advice = t(connectionAdviceKey(state.errorKey, state.errorDetail));
+    const full = state.errorDetail ? t('connection.errorWithDetail', { advice, detail: state.errorDetail }) : advice;
+    return { full, short: advice };
+  }
   let full = '';
   if (state.status === 'connecting') full = state.version ? versionText() : t('connection.connecting');
   else if (state.status === 'connected' && state.version) full = versionText();
-  else if (state.status === 'error') {
-    if (state.errorKey === 'connection.authFailed') full = t('connection.authFailed');
-    else if (state.errorDetail) full = state.errorDetail;
-    else if (state.errorKey) full = t(state.errorKey);
-    else full = t('connection.notConnected');
-  }
   let short = full;
   if (state.status === 'connected' && state.version) {
     short = `${state.product === 'opensearch' ? 'OS' : 'ES'} ${state.version}`;

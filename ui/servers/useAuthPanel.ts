@@ -24,14 +24,17 @@ export function useAuthPanel() {
     }
     openings += 1;
     if (connection.auth.type === 'none') connection.setAuthType('basic');
-    void connection.applyCredentialsForHost(connection.host);
     open.value = true;
+    // The panel edits the fields of the host in the bar; a host without credentials offers Basic.
+    void connection.settleHost(connection.host, { adoptHostless: true }).then(() => {
+      if (open.value && connection.auth.type === 'none') connection.setAuthType('basic');
+    });
   }
 
-  /** The host field was left: the typed host's saved credentials apply, then the panel closes. */
+  /** The host field was left: the typed host takes effect with its own credentials, then the panel closes. */
   async function hostFieldLeft() {
     const opening = openings;
-    await connection.applyCredentialsForHost(connection.host);
+    await connection.settleHost(connection.host, { adoptHostless: true });
     if (opening === openings) open.value = false;
   }
 

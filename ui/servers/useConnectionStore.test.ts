@@ -1,5 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { createMemoryHttp, createMemoryPlatformContext, createMemoryStorage, createMemoryVault, jsonResponse } from '../platform/memoryPlatform';
+import { getPlatformContext } from '../platform/platformContext';
 import type { HttpRequest, HttpResponse } from '../platform/types';
 import { setupStoreTest } from '../test/mountWithApp';
 import { wireConnectionFollowers } from '../shell/connectionWiring';
@@ -7,7 +8,7 @@ import { useClusterDataStore } from '../constructor/useClusterDataStore';
 import { onHostConnected } from '../history/historyRerun';
 import { NO_AUTH, type AuthSettings } from './clusterConnection';
 import { credentialRecordName } from './hostCredentials';
-import { CREDENTIALS_NOT_SAVED, useConnectionStore } from './useConnectionStore';
+import { CREDENTIALS_NOT_SAVED, PROBE_DEADLINE_MS, useConnectionStore } from './useConnectionStore';
 
 vi.mock('../history/historyRerun', () => ({ onHostConnected: vi.fn(async () => {}) }));
 
@@ -32,11 +33,19 @@ function setup(handler: Handler = () => jsonResponse(200, root('2.19.6')), initi
   return { http, storage, vault, connection, loadIndexes, reset };
 }
 
-/** A handler whose answers the test releases one at a time. */
+/**
+ * A handler whose answers the test releases one at a time, in the order the requests came;
+ * a release waits for its request (a connect reads the host's credentials before it sends).
+ */
 function gatedHandler() {
   const waiting: Array<(r: HttpResponse) => void> = [];
   const handler: Handler = () => new Promise<HttpResponse>((resolve) => waiting.push(resolve));
-  return { handler, release: (r: HttpResponse) => waiting.shift()!(r), pending: () => waiting.length };
+  const sent = () => vi.waitFor(() => expect(waiting.length).toBeGreaterThan(0));
+  const release = async (r: HttpResponse) => {
+    await sent();
+    waiting.shift()!(r);
+  };
+  return { handler, release, sent, pending: () => waiting.length };
 }
 
 beforeEach(() => {
@@ -99,22 +108,60 @@ describe('connect', () => {
     expect(http.requests).toHaveLength(1);
   });
 
-  it('shares one attempt between calls for its host that arrive while it runs; another host follows it', async () => {
+  it('shares one probe between calls for its host; a connect for another host gives that probe up', async () => {
     const gate = gatedHandler();
-    const { http, connection } = setup(gate.handler);
+    const { http, connection, reset } = setup(gate.handler);
     const first = connection.connect('es:9200');
     const second = connection.connect('http://es:9200/', { force: true });
+    await vi.waitFor(() => expect(gate.pending()).toBe(1));
     const other = connection.connect('other:9200', { force: true });
     const ready = connection.whenReady();
-    expect(connection.status).toBe('connecting');
+    await vi.waitFor(() => expect(gate.pending()).toBe(2));
+    expect(await Promise.all([first, second])).toEqual([false, false]);
+    expect(connection.$state).toMatchObject({ status: 'connecting', host: 'http://other:9200' });
+    // The given-up probe's late answer changes nothing.
     gate.release(jsonResponse(200, root('2.0.0')));
-    expect(await Promise.all([first, second])).toEqual([true, true]);
-    await vi.waitFor(() => expect(gate.pending()).toBe(1));
-    expect(connection.host).toBe('http://other:9200');
+    await Promise.resolve();
+    expect(connection.$state).toMatchObject({ status: 'connecting', host: 'http://other:9200', version: null });
     gate.release(jsonResponse(200, root('2.1.0')));
     expect(await Promise.all([other, ready])).toEqual([true, undefined]);
     expect(http.requests.map((r) => r.url)).toEqual(['http://es:9200', 'http://other:9200']);
     expect(connection.$state).toMatchObject({ status: 'connected', host: 'http://other:9200', version: '2.1.0' });
+    expect(reset).not.toHaveBeenCalled();
+  });
+
+  it('gives up a probe that has no answer after 30 seconds, and connects again afterwards', async () => {
+    vi.useFakeTimers();
+    try {
+      const gate = gatedHandler();
+      const { connection, reset } = setup(gate.handler);
+      const silent = connection.connect('silent:9200');
+      await vi.advanceTimersByTimeAsync(PROBE_DEADLINE_MS - 1);
+      expect(connection.status).toBe('connecting');
+      await vi.advanceTimersByTimeAsync(1);
+      expect(await silent).toBe(false);
+      expect(connection.$state).toMatchObject({ status: 'error', errorKey: 'connection.notConnected', errorDetail: 'No answer within 30 seconds' });
+      expect(reset).toHaveBeenCalledTimes(1);
+      const again = connection.connect('silent:9200');
+      await vi.waitFor(() => expect(gate.pending()).toBe(2));
+      gate.release(jsonResponse(200, root('0.0.1')));
+      gate.release(jsonResponse(200, root('2.0.0')));
+      expect(await again).toBe(true);
+      expect(connection.version).toBe('2.0.0');
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it('hands the probe a signal that is aborted when the probe is given up', async () => {
+    const gate = gatedHandler();
+    const { http, connection } = setup(gate.handler);
+    void connection.connect('first:9200');
+    await vi.waitFor(() => expect(gate.pending()).toBe(1));
+    const signal = (http.requests[0] as { signal?: AbortSignal }).signal;
+    expect(signal?.aborted).toBe(false);
+    void connection.connect('second:9200');
+    await vi.waitFor(() => expect(signal?.aborted).toBe(true));
   });
 
   it('skips the probe when already connected with the same credentials', async () => {
@@ -143,6 +190,7 @@ describe('connect', () => {
     await first;
 
     const switching = connection.connect('b:9200');
+    await gate.sent();
     expect(connection.$state).toMatchObject({ status: 'connecting', version: '1.0.0', product: 'opensearch', host: 'http://b:9200' });
     expect(connection.statusClass).toBe('success');
     gate.release(jsonResponse(200, root('2.0.0', 'elasticsearch')));
@@ -151,6 +199,7 @@ describe('connect', () => {
     expect(vi.mocked(onHostConnected).mock.calls).toEqual([[null], ['http://a:9200']]);
 
     const again = connection.connect('b:9200', { force: true });
+    await gate.sent();
     expect(connection.$state).toMatchObject({ status: 'connecting', version: null, product: null });
     expect(connection.statusClass).toBe(null);
     gate.release(jsonResponse(200, root('2.0.1')));
@@ -175,7 +224,10 @@ describe('connect', () => {
     expect(connection.status).toBe('connected');
 
     const second = connection.connect('b:9200');
+    await new Promise((resolve) => setTimeout(resolve, 0));
     const sameAgain = connection.connect('a:9200');
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(gate.pending()).toBe(0);
     catalogLoaded();
     expect(await first).toBe(true);
     expect(await sameAgain).toBe(true);
@@ -254,22 +306,15 @@ describe('credentials', () => {
     expect(connection.auth).toEqual(fields);
   });
 
-  it('leaves typed fields alone for a host without credentials unless asked to clear', async () => {
-    const { connection } = setup();
-    connection.auth = { ...NO_AUTH, type: 'basic', username: 'typed' };
-    await connection.applyCredentialsForHost('es:9200');
-    expect(connection.auth.username).toBe('typed');
-    await connection.applyCredentialsForHost('es:9200', { clearIfMissing: true });
-    expect(connection.auth).toEqual(NO_AUTH);
-  });
 
   it.each<[string, (c: ReturnType<typeof useConnectionStore>) => Promise<unknown>]>([
     ['clearing the credentials', (c) => c.clearAuthCredentials()],
-    ['picking a host without saved credentials', (c) => c.applyCredentialsForHost('other:9200', { clearIfMissing: true })],
+    ['choosing a host without saved credentials', (c) => c.applyCredentialsForHost('other:9200')],
     ['resetting the fields', async (c) => c.resetAuthFields()],
   ])('%s returns to no authentication, and requests go without credentials', async (_name, reset) => {
     const { http, connection } = setup();
     connection.host = 'es:9200';
+    await connection.settleHost();
     connection.auth = { type: 'basic', username: 'u', password: 'p', apiKeyId: 'id', apiKey: 'k' };
     await reset(connection);
     expect([connection.auth, connection.authSettings]).toEqual([NO_AUTH, NO_AUTH]);
@@ -281,7 +326,9 @@ describe('credentials', () => {
     const { http, connection } = setup(undefined, { last_host: HOST }, vaultRecord({ authType: 'basic', username: 'admin', password: 'pw' }));
     await connection.restoreLastHost();
     expect(connection.status).toBe('connected');
-    expect(http.requests).toEqual([{ url: HOST, method: 'GET', headers: { Authorization: `Basic ${btoa('admin:pw')}` } }]);
+    expect(http.requests.map(({ url, method, headers }) => ({ url, method, headers }))).toEqual([
+      { url: HOST, method: 'GET', headers: { Authorization: `Basic ${btoa('admin:pw')}` } },
+    ]);
   });
 
   it.each([['missing', {}], ['not a text', { last_host: 9200 }]])('does nothing when the last host is %s', async (_n, initial) => {
@@ -346,5 +393,120 @@ describe('credentials', () => {
     connection.host = 'http://other:9200';
     await Promise.resolve();
     expect(connection.credentialsErrorKey).toBeNull();
+  });
+});
+
+describe('credentials belong to their host', () => {
+  const A = 'http://a:9200';
+  const B = 'http://b:9200';
+  const basicA = { Authorization: `Basic ${btoa('alice:a-secret')}` };
+  const keyB = { Authorization: `ApiKey ${btoa('b-id:b-secret')}` };
+  const saved = {
+    [credentialRecordName(A)]: JSON.stringify({ authType: 'basic', username: 'alice', password: 'a-secret' }),
+    [credentialRecordName(B)]: JSON.stringify({ authType: 'apiKey', apiKeyId: 'b-id', apiKey: 'b-secret' }),
+  };
+  type Connection = ReturnType<typeof useConnectionStore>;
+
+  /** The headers of every request to a host, the probe and a request of another view alike. */
+  async function headersSentTo(http: { requests: HttpRequest[] }, connection: Connection, host: string) {
+    await connection.authenticatedHttp.request({ url: `${host}/_alias` });
+    return http.requests.filter((r) => r.url === host || r.url.startsWith(`${host}/`)).map((r) => r.headers);
+  }
+
+  // Each path starts connected to the first host with its own credentials.
+  it.each<[string, string, (c: Connection, to: string) => Promise<unknown>]>([
+    ['Enter or Connect on a typed host', A, (c, to) => ((c.host = to.replace('http://', '')), c.connect())],
+    ['Enter or Connect on a typed host', B, (c, to) => ((c.host = to), c.connect())],
+    ['a connect to a host text', A, (c, to) => c.connect(to)],
+    ['leaving the host field, then Connect', B, async (c, to) => ((c.host = to), await c.settleHost(), await c.connect())],
+    ['the start-up restore', B, async (c, to) => {
+      await getPlatformContext().storage.set('last_host', to);
+      await c.restoreLastHost();
+    }],
+    ['a host without saved credentials', 'http://c:9200', (c, to) => c.connect(to)],
+  ])('%s sends only the credentials of %s', async (_path, to, go) => {
+    const { http, connection } = setup(undefined, {}, saved);
+    const from = to === A ? B : A;
+    await connection.connect(from);
+    http.requests.length = 0;
+    await go(connection, to);
+    expect(connection.$state).toMatchObject({ status: 'connected', host: to });
+    const own = to === A ? basicA : to === B ? keyB : {};
+    expect(await headersSentTo(http, connection, to)).toEqual([own, own]);
+  });
+
+  it('makes the first connect of a session carry the typed host its saved credentials', async () => {
+    const { http, connection } = setup(undefined, { last_host: 'http://c:9200' }, saved);
+    await connection.restoreLastHost();
+    connection.host = 'a:9200';
+    await connection.connect();
+    expect(http.requests.filter((r) => r.url === A).map((r) => r.headers)).toEqual([basicA]);
+  });
+
+  it('keeps fields typed for a host without saved credentials with that host', async () => {
+    const { http, connection } = setup(undefined, {}, saved);
+    const C = 'http://c:9200';
+    connection.host = C;
+    await connection.settleHost();
+    connection.setAuthType('basic');
+    connection.auth.username = 'carol';
+    connection.auth.password = 'c-typed';
+    const typed = { Authorization: `Basic ${btoa('carol:c-typed')}` };
+    await connection.connect();
+    await connection.connect(A);
+    await connection.connect('http://d:9200');
+    expect(connection.auth).toEqual(NO_AUTH);
+    await connection.connect(C);
+    expect(connection.auth).toMatchObject({ username: 'carol', password: 'c-typed' });
+    expect(http.requests.map((r) => [r.url, r.headers])).toEqual([
+      [C, typed],
+      [A, basicA],
+      ['http://d:9200', {}],
+      [C, typed],
+    ]);
+  });
+
+  it('refuses to save the fields of one host for another', async () => {
+    const { connection, vault } = setup();
+    await connection.connect('a:9200');
+    connection.setAuthType('basic');
+    connection.auth.username = 'alice';
+    expect(await connection.saveAuthCredentials('b:9200')).toBe(false);
+    expect(await connection.saveAuthCredentials()).toBe(true);
+    expect([...vault.records.keys()]).toEqual([credentialRecordName(A)]);
+  });
+});
+
+describe('a password written into the host text', () => {
+  const HOST = 'http://es:9281';
+  const sent = { Authorization: `Basic ${btoa('zentavo:p@ss w')}` };
+
+  it('becomes the saved Basic credentials of that host and is kept nowhere else', async () => {
+    const { http, connection, vault, storage } = setup();
+    connection.host = 'http://zentavo:p%40ss%20w@es:9281/';
+    await connection.connect();
+    expect(connection.$state).toMatchObject({ status: 'connected', host: HOST, auth: { type: 'basic', username: 'zentavo', password: 'p@ss w' } });
+    expect(http.requests.map((r) => [r.url, r.headers])).toEqual([[HOST, sent]]);
+    expect(JSON.parse(vault.records.get(credentialRecordName(HOST))!)).toEqual({ authType: 'basic', username: 'zentavo', password: 'p@ss w' });
+    expect(await storage.get('last_host')).toBe(HOST);
+    expect([...storage.texts.values()].join()).not.toMatch(/p%40ss|p@ss|zentavo/);
+  });
+
+  it('is taken out when the field is left, also when the credential store refuses it', async () => {
+    const { connection, vault } = setup();
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    vault.write = () => Promise.reject(new Error('locked'));
+    connection.host = 'zentavo:p@ss w@es:9281';
+    await connection.settleHost();
+    expect(connection.host).toBe('es:9281');
+    expect(connection.$state).toMatchObject({ credentialsErrorKey: CREDENTIALS_NOT_SAVED, auth: { username: 'zentavo', password: 'p@ss w' } });
+    expect(vault.records.size).toBe(0);
+  });
+
+  it('leaves a last host stored by an earlier version', async () => {
+    const { http, connection, storage } = setup(undefined, { last_host: 'http://zentavo:p@ss w@es:9281' });
+    await connection.restoreLastHost();
+    expect(await storage.get('last_host')).toBe(HOST);
+    expect(http.requests.map((r) => [r.url, r.headers])).toEqual([[HOST, sent]]);
   });
 });

@@ -4,7 +4,7 @@ import { getPlatformContext } from '../platform/platformContext';
 import { persistedValue } from '../platform/persistedValue';
 import { STORAGE_KEYS } from '../platform/storageKeys';
 import type { HttpTransport } from '../platform/types';
-import { normalizeHost } from './hostText';
+import { normalizeHost, splitUserInfo, type HostUserInfo } from './hostText';
 import { authOfCredential, authOfType, credentialOfAuth } from './authSettings';
 import {
   NO_AUTH,
@@ -14,6 +14,7 @@ import {
   makeAuthenticatedHttp,
   probeCluster,
   type AuthSettings,
+  type ClusterInfo,
   type AuthType,
   type ClusterProduct,
 } from './clusterConnection';
@@ -37,6 +38,19 @@ export interface ConnectedEvent {
 
 export type ConnectedListener = (event: ConnectedEvent) => void | Promise<void>;
 export type ConnectFailedListener = () => void;
+export type ConnectionEndedListener = () => void;
+
+/** How long the probe of a cluster's root may take before the attempt gives up. */
+export const PROBE_DEADLINE_MS = 30_000;
+export const PROBE_TIMED_OUT = 'No answer within 30 seconds';
+/** The reason an attempt's probe is abandoned for a newer connect. */
+const ABANDONED = new Error('abandoned for a newer connect');
+
+/** An attempt's probe of the root: its cancellation, and whether it still waits for an answer. */
+interface Probe {
+  controller: AbortController;
+  waiting: boolean;
+}
 
 export const CREDENTIALS_NOT_SAVED = 'connection.credentialsNotSaved';
 export const CREDENTIALS_NOT_REMOVED = 'connection.credentialsNotRemoved';
@@ -59,14 +73,27 @@ export const useConnectionStore = defineStore('connection', () => {
   const errorDetail = ref<string | null>(null);
   /** The authentication settings as the panel edits them; replaced whole when the type changes. */
   const auth = ref<AuthSettings>({ ...NO_AUTH });
+  /**
+   * The normalised host the fields belong to ("" while they belong to no host yet). Requests to
+   * any other host go without them.
+   */
+  const authHost = ref('');
+  /** Fields typed for a host and left behind when another host was chosen; memory only. */
+  const typedAuthByHost = new Map<string, AuthSettings>();
+  /** Bindings of the fields to a host run one after another, in the order they were asked for. */
+  let binding: Promise<void> = Promise.resolve();
   /** Message key: why the last save or removal of credentials did not reach the credential store. */
   const credentialsErrorKey = ref<MessageKey | null>(null);
-  /** The attempt running now (probe and followers), with the host and credentials it is for. */
-  let inFlight: { done: Promise<boolean>; target: string; signature: string } | null = null;
+  /**
+   * The attempt running now (probe and followers), with the host and credentials it is for;
+   * `abandon` gives up its probe while that still waits (false once the probe has ended).
+   */
+  let inFlight: { done: Promise<boolean>; target: string; signature: string; abandon: () => boolean } | null = null;
   /** The newest connect that waits for the running attempt to settle before it starts its own. */
   let waiting: Promise<boolean> | null = null;
   const connectedListeners: ConnectedListener[] = [];
   const failedListeners: ConnectFailedListener[] = [];
+  const endedListeners: ConnectionEndedListener[] = [];
 
   function listen<T>(list: T[], listener: T): () => void {
     list.push(listener);
@@ -89,16 +116,21 @@ export const useConnectionStore = defineStore('connection', () => {
     return listen(failedListeners, listener);
   }
 
+  /** Registers a listener for every end of the connection: a failure, no host, a reset. */
+  function onConnectionEnded(listener: ConnectionEndedListener): () => void {
+    return listen(endedListeners, listener);
+  }
+
   async function announceConnected(event: ConnectedEvent) {
     for (const listener of [...connectedListeners]) await listener(event);
   }
 
-  function announceFailed() {
-    for (const listener of [...failedListeners]) {
+  function announce(listeners: Array<() => void>, what: string) {
+    for (const listener of [...listeners]) {
       try {
         listener();
       } catch (err) {
-        console.warn('[connection] a listener of failed connects failed', err);
+        console.warn(`[connection] a listener of ${what} failed`, err);
       }
     }
   }
@@ -115,7 +147,7 @@ export const useConnectionStore = defineStore('connection', () => {
   );
 
   const authenticatedHttp = computed<HttpTransport>(() =>
-    makeAuthenticatedHttp(getPlatformContext().http, () => authSettings.value),
+    makeAuthenticatedHttp(getPlatformContext().http, () => ({ host: authHost.value, settings: authSettings.value })),
   );
 
   const statusClass = computed<'success' | 'error' | null>(() => {
@@ -148,23 +180,51 @@ export const useConnectionStore = defineStore('connection', () => {
     status.value = next;
     errorKey.value = key;
     errorDetail.value = detail;
+    announce(endedListeners, 'ended connections');
   }
 
   function fail(key: MessageKey, detail: string | null) {
     endConnection('error', key, detail);
   }
 
-  async function attempt(target: string): Promise<boolean> {
+  function failAttempt(error: unknown): false {
+    const detail = errorMessageOf(error);
+    fail(looksLikeAuthFailure(detail) ? 'connection.authFailed' : 'connection.notConnected', detail);
+    announce(failedListeners, 'failed connects');
+    return false;
+  }
+
+  /** The probe of the root, given up after the deadline or when it is abandoned. */
+  async function probeWithDeadline(target: string, probe: Probe): Promise<ClusterInfo> {
+    const { controller } = probe;
+    const deadline = setTimeout(() => controller.abort(new Error(PROBE_TIMED_OUT)), PROBE_DEADLINE_MS);
+    try {
+      return await probeCluster(authenticatedHttp.value, target, controller.signal);
+    } finally {
+      clearTimeout(deadline);
+      probe.waiting = false;
+    }
+  }
+
+  async function attempt(target: string, probe: Probe): Promise<boolean> {
     const previous = connectedHost.value;
     const hostChanged = normalizeHost(previous ?? '') !== target;
-    const switching = status.value === 'connected' && hostChanged && previous !== null;
+    // Also while an abandoned attempt was switching: the previous cluster is still the one shown.
+    const switching = (status.value === 'connected' || status.value === 'connecting') && hostChanged && previous !== null;
     host.value = target;
     status.value = 'connecting';
     errorKey.value = null;
     errorDetail.value = null;
     if (!switching) forgetShownCluster();
+    let info: ClusterInfo;
     try {
-      const info = await probeCluster(authenticatedHttp.value, target);
+      info = await probeWithDeadline(target, probe);
+    } catch (error) {
+      // A newer connect has taken over the state: this attempt leaves it alone.
+      if (error === ABANDONED) return false;
+      return failAttempt(error);
+    }
+    try {
       host.value = info.host;
       connectedHost.value = info.host;
       connectedSignature.value = authSignature(authSettings.value);
@@ -178,19 +238,27 @@ export const useConnectionStore = defineStore('connection', () => {
       await announceConnected({ host: info.host, previousHost: previous, hostChanged });
       return true;
     } catch (error) {
-      const detail = errorMessageOf(error);
-      fail(looksLikeAuthFailure(detail) ? 'connection.authFailed' : 'connection.notConnected', detail);
-      announceFailed();
-      return false;
+      return failAttempt(error);
     }
   }
 
+  /**
+   * Connects to a host text (the bar's by default). The text takes effect first (see
+   * `settleHost`), so the probe carries the credentials of the host it goes to and no other.
+   */
   async function connect(hostText?: string, options: ConnectOptions = {}): Promise<boolean> {
-    const target = normalizeHost(hostText ?? host.value);
+    const typed = hostText ?? host.value;
+    const target = normalizeHost(splitUserInfo(typed).host);
     if (!target) {
       fail('connection.pleaseSetHost', null);
       return false;
     }
+    await settleHost(typed, { adoptHostless: true });
+    return connectBound(target, options);
+  }
+
+  /** `connect` once the fields belong to the target. */
+  async function connectBound(target: string, options: ConnectOptions): Promise<boolean> {
     const signature = authSignature(authSettings.value);
     if (
       !options.force &&
@@ -204,19 +272,31 @@ export const useConnectionStore = defineStore('connection', () => {
     }
     if (inFlight) {
       if (inFlight.target === target && inFlight.signature === signature) return inFlight.done;
-      // Another host or other credentials while an attempt (or its catalog load) runs: this one
-      // follows once that has settled, instead of being dropped.
-      const next = inFlight.done.catch(() => false).then(() => connect(target, options));
-      waiting = next;
-      void next.finally(() => {
-        if (waiting === next) waiting = null;
-      });
-      return next;
+      // Another host or other credentials: a probe still waiting is given up for this connect;
+      // an attempt past its probe (loading the catalog) is followed once it has settled.
+      if (!inFlight.abandon()) {
+        const next = inFlight.done.catch(() => false).then(() => connect(target, options));
+        waiting = next;
+        void next.finally(() => {
+          if (waiting === next) waiting = null;
+        });
+        return next;
+      }
     }
-    const running = attempt(target).finally(() => {
+    const probe: Probe = { controller: new AbortController(), waiting: true };
+    const running = attempt(target, probe).finally(() => {
       if (inFlight?.done === running) inFlight = null;
     });
-    inFlight = { done: running, target, signature };
+    inFlight = {
+      done: running,
+      target,
+      signature,
+      abandon: () => {
+        if (!probe.waiting || probe.controller.signal.aborted) return false;
+        probe.controller.abort(ABANDONED);
+        return true;
+      },
+    };
     return running;
   }
 
@@ -244,24 +324,95 @@ export const useConnectionStore = defineStore('connection', () => {
     endConnection('idle');
   }
 
-  async function applyCredentialsForHost(hostText: string, options: { clearIfMissing?: boolean } = {}): Promise<void> {
-    const found = await getHostCredentials(credentialStores(), hostText);
-    if (found) auth.value = authOfCredential(found);
-    else if (options.clearIfMissing) resetAuthFields();
+  /** Runs one change of the fields' host after those asked for before it. */
+  function bindInTurn(change: () => Promise<void>): Promise<void> {
+    const next = binding.then(change);
+    binding = next.catch(() => {});
+    return next;
+  }
+
+  /** Moves the fields to `key`: the fields of the host left behind stay with it, in memory. */
+  function moveFieldsTo(key: string, fields: AuthSettings) {
+    const left = authHost.value;
+    if (left && left !== key) {
+      if (auth.value.type === 'none') typedAuthByHost.delete(left);
+      else typedAuthByHost.set(left, { ...auth.value });
+    }
+    auth.value = fields;
+    authHost.value = key;
+  }
+
+  /**
+   * The fields become those of the host: its saved credentials, else the fields typed for it
+   * earlier in this session, else none. With `adoptHostless`, fields typed while no host was
+   * chosen yet go to a host that has neither. A host the fields already belong to keeps them.
+   */
+  function applyCredentialsForHost(hostText: string, options: { adoptHostless?: boolean } = {}): Promise<void> {
+    const key = normalizeHost(hostText);
+    return bindInTurn(async () => {
+      if (key === authHost.value) return;
+      const saved = key ? await getHostCredentials(credentialStores(), key) : null;
+      const typed = typedAuthByHost.get(key);
+      const hostless = options.adoptHostless && authHost.value === '' ? { ...auth.value } : null;
+      moveFieldsTo(key, saved ? authOfCredential(saved) : typed ?? hostless ?? { ...NO_AUTH });
+    });
+  }
+
+  /** A user name and password from a host text become the host's saved Basic credentials. */
+  function takeUserInfo(key: string, userInfo: HostUserInfo): Promise<void> {
+    const credential = credentialOfAuth({ ...NO_AUTH, type: 'basic', ...userInfo });
+    if (!key || !credential) return Promise.resolve();
+    return bindInTurn(async () => {
+      typedAuthByHost.delete(key);
+      moveFieldsTo(key, authOfCredential(credential));
+      try {
+        await saveHostCredentials(credentialStores(), key, credential);
+        credentialsErrorKey.value = null;
+      } catch {
+        // They still serve this session, from memory only.
+        console.warn('[connection] credential store unavailable; credentials from the host text not saved');
+        credentialsErrorKey.value = CREDENTIALS_NOT_SAVED;
+      }
+    });
+  }
+
+  /**
+   * A host text takes effect: a user name and password written into it move to the credential
+   * store as the host's Basic credentials (the bar's text keeps no trace of them), and the fields
+   * become those of the host (`applyCredentialsForHost`).
+   */
+  async function settleHost(text: string = host.value, options: { adoptHostless?: boolean } = {}): Promise<void> {
+    const { host: rest, userInfo } = splitUserInfo(text);
+    if (userInfo) {
+      if (host.value === text) host.value = rest;
+      await takeUserInfo(normalizeHost(rest), userInfo);
+    }
+    await applyCredentialsForHost(rest, options);
   }
 
   async function restoreLastHost(): Promise<void> {
     const last = await storedLastHost.load();
     if (last === null) return;
-    host.value = last;
-    await applyCredentialsForHost(last);
-    await connect(last);
+    const { host: rest, userInfo } = splitUserInfo(last);
+    host.value = rest;
+    if (userInfo) {
+      // Stored by an earlier version: the password leaves the stored host text at once.
+      await takeUserInfo(normalizeHost(rest), userInfo);
+      await storedLastHost.save(normalizeHost(rest));
+    }
+    await applyCredentialsForHost(rest);
+    await connect(rest);
   }
 
+  /** Saves the fields for the host they belong to; false for any other host, or nothing to save. */
   async function saveAuthCredentials(hostText?: string): Promise<boolean> {
     const key = normalizeHost(hostText ?? host.value);
     const credential = credentialOfAuth(authSettings.value);
     if (!key || !credential) return false;
+    if (authHost.value !== key) {
+      if (authHost.value !== '') return false;
+      authHost.value = key;
+    }
     try {
       await saveHostCredentials(credentialStores(), key, credential);
     } catch {
@@ -269,6 +420,7 @@ export const useConnectionStore = defineStore('connection', () => {
       credentialsErrorKey.value = CREDENTIALS_NOT_SAVED;
       return false;
     }
+    typedAuthByHost.delete(key);
     credentialsErrorKey.value = null;
     return true;
   }
@@ -284,6 +436,7 @@ export const useConnectionStore = defineStore('connection', () => {
         credentialsErrorKey.value = CREDENTIALS_NOT_REMOVED;
       }
     }
+    typedAuthByHost.delete(key);
     resetAuthFields();
     resetConnectionState();
   }
@@ -297,6 +450,7 @@ export const useConnectionStore = defineStore('connection', () => {
     errorKey,
     errorDetail,
     auth,
+    authHost,
     credentialsErrorKey,
     authSettings,
     authenticatedHttp,
@@ -305,8 +459,10 @@ export const useConnectionStore = defineStore('connection', () => {
     whenReady,
     onConnected,
     onConnectFailed,
+    onConnectionEnded,
     restoreLastHost,
     applyCredentialsForHost,
+    settleHost,
     saveAuthCredentials,
     clearAuthCredentials,
     resetAuthFields,

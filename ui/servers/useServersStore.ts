@@ -3,7 +3,7 @@ import { computed, ref } from 'vue';
 import { getPlatformContext } from '../platform/platformContext';
 import type { MessageKey } from '../i18n/messageKeys';
 import { translate } from '../i18n/translate';
-import { normalizeHost } from './hostText';
+import { normalizeHost, splitUserInfo } from './hostText';
 import { sanitizeServerList, type ServerEntry } from './serverEntry';
 import { aliasOfHost, childrenOf, moveEntry as movedList, topLevelEntries, withoutEntry } from './serversTree';
 import { useConnectionStore } from './useConnectionStore';
@@ -89,7 +89,8 @@ export const useServersStore = defineStore('servers', () => {
     const entries = list.value;
     let entry: ServerEntry;
     if (mode.type === 'host') {
-      const host = connection.host.trim();
+      // A password written into the host text is never part of a saved entry.
+      const host = splitUserInfo(connection.host).host.trim();
       if (!host) return refuse('servers.errors.hostRequired');
       if (entries.some((e) => !e.is_group && e.name === alias)) return refuse('servers.errors.aliasUsed');
       const normalized = normalizeHost(host);
@@ -131,7 +132,7 @@ export const useServersStore = defineStore('servers', () => {
   async function selectHost(entry: ServerEntry) {
     const host = entry.host ?? '';
     connection.host = host;
-    await connection.applyCredentialsForHost(host, { clearIfMissing: true });
+    await connection.applyCredentialsForHost(host);
     await connection.connect(host);
   }
 
