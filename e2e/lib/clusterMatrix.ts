@@ -4,6 +4,9 @@ import { test, type TestOptions } from 'node:test';
 
 export type ClusterProduct = 'opensearch' | 'elasticsearch';
 
+/** Modules of a distribution that some nodes of testcluster/ lack, as Maven Central does not serve them. */
+export type ClusterModule = 'lang-painless' | 'aggregations' | 'analysis-common';
+
 export interface MatrixCluster {
   /** Short stable name, e.g. "opensearch-3"; also the suffix of test titles. */
   id: string;
@@ -20,15 +23,17 @@ export interface MatrixCluster {
   apiKeyUrl?: string;
   /** True for the newest major of each product that runs: the cluster for heavy cases. */
   perProduct: boolean;
+  /** What this node cannot do: scripts, the aggregations of that module, the language analyzers. */
+  lacks: readonly ClusterModule[];
 }
 
 /** Which environment variables of testcluster/.state/env belong to which product and version. */
-const KNOWN: ReadonlyArray<{ id: string; product: ClusterProduct; major: number; url: string; basic?: string; apiKey?: string }> = [
-  { id: 'opensearch-2', product: 'opensearch', major: 2, url: 'ZT_OS_URL', basic: 'ZT_BASIC_URL', apiKey: 'ZT_APIKEY_URL' },
-  { id: 'opensearch-3', product: 'opensearch', major: 3, url: 'ZT_OPENSEARCH3_URL', basic: 'ZT_OPENSEARCH3_BASIC_URL', apiKey: 'ZT_OPENSEARCH3_APIKEY_URL' },
-  { id: 'elasticsearch-7', product: 'elasticsearch', major: 7, url: 'ZT_ES_URL' },
-  { id: 'elasticsearch-8', product: 'elasticsearch', major: 8, url: 'ZT_ELASTICSEARCH8_URL', basic: 'ZT_ELASTICSEARCH8_BASIC_URL', apiKey: 'ZT_ELASTICSEARCH8_APIKEY_URL' },
-  { id: 'elasticsearch-9', product: 'elasticsearch', major: 9, url: 'ZT_ELASTICSEARCH9_URL', basic: 'ZT_ELASTICSEARCH9_BASIC_URL', apiKey: 'ZT_ELASTICSEARCH9_APIKEY_URL' },
+const KNOWN: ReadonlyArray<{ id: string; product: ClusterProduct; major: number; url: string; basic?: string; apiKey?: string; lacks: ClusterModule[] }> = [
+  { id: 'opensearch-2', product: 'opensearch', major: 2, url: 'ZT_OS_URL', basic: 'ZT_BASIC_URL', apiKey: 'ZT_APIKEY_URL', lacks: [] },
+  { id: 'opensearch-3', product: 'opensearch', major: 3, url: 'ZT_OPENSEARCH3_URL', basic: 'ZT_OPENSEARCH3_BASIC_URL', apiKey: 'ZT_OPENSEARCH3_APIKEY_URL', lacks: [] },
+  { id: 'elasticsearch-7', product: 'elasticsearch', major: 7, url: 'ZT_ES_URL', lacks: ['lang-painless', 'analysis-common'] },
+  { id: 'elasticsearch-8', product: 'elasticsearch', major: 8, url: 'ZT_ELASTICSEARCH8_URL', basic: 'ZT_ELASTICSEARCH8_BASIC_URL', apiKey: 'ZT_ELASTICSEARCH8_APIKEY_URL', lacks: ['lang-painless', 'aggregations', 'analysis-common'] },
+  { id: 'elasticsearch-9', product: 'elasticsearch', major: 9, url: 'ZT_ELASTICSEARCH9_URL', basic: 'ZT_ELASTICSEARCH9_BASIC_URL', apiKey: 'ZT_ELASTICSEARCH9_APIKEY_URL', lacks: ['lang-painless', 'aggregations', 'analysis-common'] },
 ];
 
 /** An http(s) origin from the environment; anything else is a broken env file, not a skip. */
@@ -61,6 +66,7 @@ export function clusterMatrix(env: NodeJS.ProcessEnv = process.env): MatrixClust
       major: k.major,
       url,
       perProduct: false,
+      lacks: k.lacks,
     };
     const basicUrl = k.basic ? originOf(k.basic, env[k.basic]) : undefined;
     const apiKeyUrl = k.apiKey ? originOf(k.apiKey, env[k.apiKey]) : undefined;
@@ -83,16 +89,28 @@ export function matrixClusters(scope: MatrixScope, where: (c: MatrixCluster) => 
 }
 
 /**
+ * For node:test's `skip` option: false when the cluster has every named module, else a reason that
+ * names what it lacks.
+ *   test('a script field', { skip: needModules(cluster, 'lang-painless') }, async () => { … })
+ */
+export function needModules(cluster: MatrixCluster, ...modules: ClusterModule[]): false | string {
+  const missing = modules.filter((m) => cluster.lacks.includes(m));
+  return missing.length === 0 ? false : `${cluster.id} runs without the ${missing.join(', ')} module${missing.length > 1 ? 's' : ''} (Maven Central does not serve ${missing.length > 1 ? 'them' : 'it'})`;
+}
+
+/**
  * Registers one node:test case per cluster of the scope, titled "TITLE [id]". When no cluster
- * fits, one skipped case says so, so that a run without clusters shows what it left out.
+ * fits, one skipped case says so, so that a run without clusters shows what it left out. A cluster
+ * without a module named in `needs` gets its case skipped with the reason.
  *   testOnClusters('all', 'shows the version', async (c) => { … });
  *   testOnClusters('perProduct', 'Basic credentials', async (c) => { … }, { where: (c) => !!c.basicUrl });
+ *   testOnClusters('all', 'a script field', async (c) => { … }, { needs: ['lang-painless'] });
  */
 export function testOnClusters(
   scope: MatrixScope,
   title: string,
   fn: (cluster: MatrixCluster) => Promise<void>,
-  options: { where?: (c: MatrixCluster) => boolean; test?: TestOptions } = {},
+  options: { where?: (c: MatrixCluster) => boolean; needs?: ClusterModule[]; test?: TestOptions } = {},
 ): void {
   const clusters = matrixClusters(scope, options.where);
   if (clusters.length === 0) {
@@ -100,7 +118,8 @@ export function testOnClusters(
     return;
   }
   for (const cluster of clusters) {
-    test(`${title} [${cluster.id}]`, options.test ?? {}, () => fn(cluster));
+    const lacking = needModules(cluster, ...(options.needs ?? []));
+    test(`${title} [${cluster.id}]`, lacking ? { ...options.test, skip: lacking } : (options.test ?? {}), () => fn(cluster));
   }
 }
 

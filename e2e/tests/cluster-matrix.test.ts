@@ -1,7 +1,7 @@
 // Which running clusters the matrix lists, and which of them take the heavy cases.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { clusterMatrix } from '../lib/index.js';
+import { clusterMatrix, needModules } from '../lib/index.js';
 
 const ALL = {
   ZT_OS_URL: 'http://127.0.0.1:9200',
@@ -48,6 +48,22 @@ describe('cluster matrix', () => {
   test('a malformed address is an error, not a silently skipped cluster', () => {
     for (const value of ['127.0.0.1:9200', 'ftp://127.0.0.1:9200', 'http://127.0.0.1:9200/path', 'not a url']) {
       assert.throws(() => clusterMatrix({ ZT_OS_URL: value }), /ZT_OS_URL/, value);
+    }
+  });
+
+  test('a case that needs a module the node lacks is skipped with a reason naming it', () => {
+    const byId = new Map(clusterMatrix(ALL).map((c) => [c.id, c]));
+    const cases: Array<[string, Parameters<typeof needModules>[1][], false | RegExp]> = [
+      ['opensearch-3', ['lang-painless', 'aggregations', 'analysis-common'], false],
+      ['elasticsearch-7', ['aggregations'], false],
+      ['elasticsearch-7', ['lang-painless'], /^elasticsearch-7 runs without the lang-painless module /],
+      ['elasticsearch-9', [], false],
+      ['elasticsearch-9', ['aggregations', 'analysis-common'], /^elasticsearch-9 runs without the aggregations, analysis-common modules /],
+    ];
+    for (const [id, modules, expected] of cases) {
+      const reason = needModules(byId.get(id)!, ...modules);
+      if (expected === false) assert.equal(reason, false, `${id} ${modules}`);
+      else assert.match(String(reason), expected, `${id} ${modules}`);
     }
   });
 });
