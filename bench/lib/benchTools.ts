@@ -56,6 +56,12 @@ export async function injectUiModule(browser: Browser, modulePath: string, globa
     format: 'iife',
     globalName,
     target: 'es2022',
+    // The build settings the interface reads, as the app's build defines them by default.
+    define: {
+      __APP_VERSION__: JSON.stringify('bench'),
+      __WEBSITE_BASE_URL__: JSON.stringify(''),
+      __MAX_REPLY_MB__: process.env.ZENTAVO_MAX_REPLY_MB || '256',
+    },
   });
   await browser.execute(`${bundled.outputFiles[0].text}; window.${globalName} = ${globalName};`);
 }

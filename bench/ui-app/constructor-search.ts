@@ -10,7 +10,8 @@ import { execFile } from 'node:child_process';
 import http from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { fmt, injectUiModule, median, numberOption, pairedRatio, ratio, runInPage, withBenchApp } from '../lib/benchTools.js';
-import { waitFor, type Browser } from '../../e2e/lib/index.js';
+import { type Browser } from '../../e2e/lib/index.js';
+import { CARD_BLOCK_SIZE, CARD_NEAR_MARGIN_PX } from '../../ui/results/cardBlocks.js';
 
 const RUNS = Math.round(numberOption('--runs', 7));
 const SIZES = [10, 1000];
@@ -83,28 +84,57 @@ const PAGE_HELPERS = `
   }));
   const settle = async () => { await painted(); await sleep(200); await painted(); };`;
 
-// Search pressed → the frame with the results painted (the button was seen busy, is free again,
-// and the results title is there).
+// Search pressed → two frames after the last card or row of the reply appeared. They come in
+// over several frames: the cards in blocks once a block comes near the view (the blocks further
+// down wait for a scroll), a long table's rows near its scrolled box. The sample waits until no
+// block near the view is left undrawn and three frames in a row add nothing, then checks that
+// what is shown starts at the first hit and that every other hit waits in a block beyond that.
 const ROUND_TRIP = `
-  const [view] = args;
+  const [view, size] = args;
   const button = document.getElementById('btn-search');
   await settle();
   let seenBusy = false;
-  const done = new Promise((resolve) => {
+  const titled = new Promise((resolve) => {
     const observer = new MutationObserver(() => {
       if (button.disabled) seenBusy = true;
       if (seenBusy && !button.disabled && document.querySelector('.results-viewer__title')) {
         observer.disconnect();
-        painted().then(resolve);
+        resolve(performance.now());
       }
     });
     observer.observe(document.getElementById('queryForm'), { subtree: true, childList: true, attributes: true, characterData: true });
   });
+  const shownNow = () => view === 'table'
+    ? document.querySelectorAll('.hits-table tbody tr[data-row]').length
+    : document.querySelectorAll('.hits-grid__card').length;
+  const placeholders = () => [...document.querySelectorAll('.hits-grid__placeholder')];
+  const nearView = (el) => el.getBoundingClientRect().top < innerHeight + ${CARD_NEAR_MARGIN_PX};
   const started = performance.now();
   button.click();
-  const ended = await done;
-  const shown = view === 'table' ? document.querySelectorAll('.hits-table tbody tr').length : document.querySelectorAll('.hits-grid__card').length;
-  return { ms: ended - started, shown };`;
+  const frames = [await titled];
+  let shown = shownNow();
+  let lastChange = 0;
+  while (frames.length - 1 - lastChange < 3 || (placeholders().some(nearView) && performance.now() - started < 30000)) {
+    frames.push(await painted());
+    const now = shownNow();
+    if (now !== shown) {
+      shown = now;
+      lastChange = frames.length - 1;
+    }
+  }
+  let problem = null;
+  if (view === 'table') {
+    const first = document.querySelector('.hits-table tbody tr[data-row] td')?.textContent.trim();
+    if (first !== 'doc-0') problem = 'the table does not start at the first hit';
+    else if (size <= 200 ? shown !== size : shown === 0 || shown >= size) problem = shown + ' of ' + size + ' rows drawn';
+  } else {
+    const waiting = placeholders();
+    const held = waiting.reduce((sum, el) => sum + Math.min(${CARD_BLOCK_SIZE}, size - Number(el.dataset.block) * ${CARD_BLOCK_SIZE}), 0);
+    if (document.querySelector('.hits-grid__card')?.dataset.resultPos !== '0') problem = 'the cards do not start at the first hit';
+    else if (shown + held !== size) problem = shown + ' cards and ' + held + ' waiting in blocks, of ' + size + ' hits';
+    else if (waiting.some(nearView)) problem = 'a block near the view is not drawn';
+  }
+  return { ms: frames[lastChange + 2] - started, shown, problem };`;
 
 // The same request through the interface's transport alone, then parsing its text, then the body.
 const PIECES = `
@@ -170,9 +200,9 @@ async function main() {
           for (const view of VIEWS) {
             // The view shown is the one last chosen; choosing it needs a reply on screen.
             await inPage(`document.querySelector('.results-viewer__view[data-view="${view}"]')?.click(); await settle();`);
-            const r = await inPage<{ ms: number; shown: number }>(ROUND_TRIP, view);
-            if (r.shown !== size && round > 0) throw new Error(`${view}: ${r.shown} of ${size} hits shown`);
-            line.push(`${view} ${fmt(r.ms)} ms`);
+            const r = await inPage<{ ms: number; shown: number; problem: string | null }>(ROUND_TRIP, view, size);
+            if (r.problem !== null) throw new Error(`${size} hits as ${view}: ${r.problem}`);
+            line.push(`${view} ${fmt(r.ms)} ms (${r.shown} shown)`);
             if (round > 0) app[view].push(r.ms);
           }
           const c = await curlOnce(url, body);

@@ -5,6 +5,9 @@
 /** Cards per block: a multiple of every column count, so a row of cards never spans two blocks. */
 export const CARD_BLOCK_SIZE = 6;
 
+/** How far beyond the view a block is drawn before it is scrolled to. */
+export const CARD_NEAR_MARGIN_PX = 1500;
+
 /** Pixel sizes of a card, from the card styles. */
 export const CARD_METRICS = {
   header: 24,
