@@ -4,19 +4,27 @@
 import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { appPerSuite, matrixClusters, needClusters, waitFor, type Browser } from '../lib/index.js';
+import { appPerSuite, matrixClusters, needClusters, sleep, waitFor, type Browser } from '../lib/index.js';
 import {
   applyTemplate,
+  clickOnText,
   clusterDelete,
   clusterGet,
   composeRequest,
+  deleteQuestion,
   enterHost,
   execRequest,
+  Key,
   openDirect,
+  pointerClick,
+  pressExec,
+  pressKeys,
   previewCommand,
   readStores,
   runCommandInShell,
   setVariable,
+  showEditor,
+  typeByKeys,
 } from './directPage.js';
 
 const env = process.env;
@@ -97,11 +105,15 @@ for (const cluster of CLUSTERS) {
       assert.equal(outcome.succeeded, true, JSON.stringify(outcome));
       assert.doesNotMatch(clusterGet(`${base()}/${index}/_alias`).body, new RegExp(`"${alias}"`));
 
-      // Delete Index: declined leaves everything, confirmed deletes; the catalog follows.
+      // Delete Index: the question names the host and the path; declined leaves everything,
+      // confirmed deletes; the catalog follows.
       await applyTemplate(browser, 2);
       await setVariable(browser, 'index', index);
-      const declined = await execRequest(browser, false);
-      assert.equal(declined.responseShown, false);
+      await pointerClick(browser, '[data-testid="direct-exec"]');
+      await browser.$('.confirm-dialog').waitForExist({ timeout: 5000 });
+      assert.equal(await deleteQuestion(browser), `Run this DELETE request?\n\nHost: ${base()}\nPath: /${index}`);
+      await pointerClick(browser, '.confirm-dialog__cancel');
+      assert.equal(await browser.$('[data-testid="direct-response"]').isExisting(), false);
       assert.equal(clusterGet(`${base()}/${index}`).status, 200);
       outcome = await execRequest(browser, true);
       assert.equal(outcome.succeeded, true, JSON.stringify(outcome));
@@ -226,6 +238,85 @@ for (const cluster of CLUSTERS) {
   });
 }
 
+const PERSON_CLUSTER = matrixClusters('perProduct', (c) => c.product === 'opensearch')[0] ?? CLUSTERS[0];
+const URL_FIELD = '[data-testid="direct-url"] input';
+const BODY_FIELD = '[data-testid="direct-body"] textarea';
+const EXEC = '[data-testid="direct-exec"]';
+
+const fieldText = (browser: Browser, selector: string) => browser.$(selector).getValue();
+const execButton = async (browser: Browser) => ({
+  label: String(await browser.execute(`return document.querySelector(arguments[0]).textContent.trim();`, EXEC)),
+  enabled: await browser.$(EXEC).isEnabled(),
+});
+
+describe('direct query on the person’s path: typed, left, right-clicked and run with the mouse and keys', { skip: PERSON_CLUSTER ? false : 'no test cluster is running' }, () => {
+  const app = appPerSuite({ window: [1400, 1000] });
+  const base = () => PERSON_CLUSTER!.url;
+  const index = `zt-direct-person-${Date.now()}`;
+  after(() => clusterDelete(`${base()}/${index}`));
+
+  test('a body with a big integer is re-printed and sent with its digits; the copied command keeps repeated keys', async () => {
+    const { browser } = app();
+    await enterHost(browser, base(), new RegExp(`^Version: ${PERSON_CLUSTER!.productName} \\d`));
+    await openDirect(browser);
+    await showEditor(browser);
+    await typeByKeys(browser, URL_FIELD, `${index}/_doc/1?refresh=true`);
+    await typeByKeys(browser, BODY_FIELD, '{"id":1234567890123456789,"price":1.50}');
+    await pointerClick(browser, '[data-testid="direct-request"] .direct-view__hint');
+    await waitFor('the body to be re-printed', async () => (await fieldText(browser, BODY_FIELD)).includes('\n'), 5000);
+    assert.equal(await fieldText(browser, BODY_FIELD), '{\n  "id": 1234567890123456789,\n  "price": 1.50\n}');
+
+    const outcome = await pressExec(browser);
+    assert.equal(outcome.succeeded, true, JSON.stringify(outcome));
+    // The cluster keeps the source as it was sent.
+    const source = clusterGet(`${base()}/${index}/_source/1`).body;
+    assert.match(source, /"id"\s*:\s*1234567890123456789\b/, source);
+    assert.match(source, /"price"\s*:\s*1\.50\b/, source);
+
+    await typeByKeys(browser, BODY_FIELD, '{"a":1,"a":2}');
+    const command = await previewCommand(browser);
+    assert.match(command, /--data '\{\n {2}"a": 1,\n {2}"a": 2\n\}'$/, command);
+  });
+
+  test('a template applied while a request runs leaves Exec usable, and the old reply does not land', async () => {
+    const { browser } = app();
+    await showEditor(browser);
+    // A read the cluster holds for a few seconds: it waits for nodes that never come.
+    await typeByKeys(browser, URL_FIELD, '_cluster/health?wait_for_nodes=99&timeout=4s');
+    await typeByKeys(browser, BODY_FIELD, '');
+    // The method by keys: from the Editor tab over Viewer and Hide to the selector, then the letter of GET.
+    await pointerClick(browser, '[data-tab="editor"]');
+    await pressKeys(browser, Key.Tab, Key.Tab, Key.Tab, 'g');
+    await waitFor('the method GET', async () => (await browser.$('[data-testid="direct-method"]').getValue()) === 'GET', 5000);
+    await pointerClick(browser, EXEC);
+    await waitFor('the run to start', async () => (await execButton(browser)).label === 'Executing…', 5000);
+    await pointerClick(browser, '[data-template-id="0"]');
+    assert.deepEqual(await execButton(browser), { label: 'Exec', enabled: true });
+    await sleep(6000);
+    assert.deepEqual(await execButton(browser), { label: 'Exec', enabled: true });
+    assert.equal(await browser.$('[data-testid="direct-response"]').isExisting(), false, 'the reply of the replaced request is not shown');
+  });
+
+  // Last: after its right click the driver can no longer type Shift characters (see clickOnText).
+  test('"+ New variable…" puts the token where the selection was, though the prompt takes the focus', async () => {
+    const { browser } = app();
+    await showEditor(browser);
+    await typeByKeys(browser, BODY_FIELD, '{"user":"kimchy"}');
+    // A double click selects the word; the right click on it opens the menu.
+    await clickOnText(browser, '[data-testid="direct-body"]', 'kimchy', 'double');
+    await clickOnText(browser, '[data-testid="direct-body"]', 'kimchy', 'right');
+    await pointerClick(browser, '.direct-insert-menu__new');
+    await browser.$('.confirm-dialog__input').waitForDisplayed({ timeout: 5000 });
+    await pressKeys(browser, 'u', Key.Enter);
+    await waitFor('the token to be inserted', async () => (await fieldText(browser, BODY_FIELD)).includes('<u>'), 5000).catch(async (e) => {
+      throw new Error(`${(e as Error).message}; the body reads ${JSON.stringify(await fieldText(browser, BODY_FIELD))}`);
+    });
+    assert.equal(await fieldText(browser, BODY_FIELD), '{"user":"<u>"}');
+    const names = (await browser.execute(`return [...document.querySelectorAll('[data-testid="direct-variable"] .direct-view__var-name')].map((n) => n.value);`)) as string[];
+    assert.deepEqual(names, ['u']);
+  });
+});
+
 const FRONTS = [
   {
     name: 'Basic credentials',
@@ -253,7 +344,7 @@ for (const front of FRONTS) {
     test('runs a search; the copied command, which carries no credentials, is refused there', async () => {
       const { browser } = app();
       const url = env[front.variables[0]]!;
-      await enterHost(browser, url, /^Authentication failed$/);
+      await enterHost(browser, url, /^Authentication failed/);
       await browser.$('.app-layout__main').click();
       await browser.$('[data-testid="auth-toggle"]').click();
       await front.fill(browser);

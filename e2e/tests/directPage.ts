@@ -2,7 +2,10 @@
 // history end-to-end tests.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { Key } from 'webdriverio';
 import { waitFor, type Browser } from '../lib/index.js';
+
+export { Key };
 
 export const STORES = `const pinia = document.querySelector('#app').__vue_app__.config.globalProperties.$pinia;`;
 
@@ -86,6 +89,99 @@ export async function composeRequest(browser: Browser, method: string, url: stri
   await browser.$('[data-testid="direct-request"] .direct-view__hint').click();
 }
 
+/** Moves the mouse to an element and clicks it with a button (0 left, 2 right), as a hand does. */
+export async function pointerClick(browser: Browser, selector: string, button: 0 | 2 = 0): Promise<void> {
+  const element = await browser.$(selector);
+  await element.waitForDisplayed({ timeout: 10000 });
+  await browser
+    .action('pointer', { parameters: { pointerType: 'mouse' } })
+    .move({ origin: element, duration: 60 })
+    .down({ button })
+    .pause(80)
+    .up({ button })
+    .perform();
+}
+
+/** Presses and releases each key in turn on what has the keyboard focus. */
+export async function pressKeys(browser: Browser, ...keys: string[]): Promise<void> {
+  const action = browser.action('key');
+  for (const key of keys) action.down(key).up(key);
+  await action.perform();
+}
+
+/**
+ * Double-clicks (selects the word) or right-clicks on a piece of a variable field's text, where the
+ * field shows it. The text element is transparent over a layer that draws the same text at the
+ * same place; the piece's place is read from that layer (a script only reads here, the press is
+ * a pointer action).
+ *
+ * After a right click WebKitWebDriver types characters that need Shift without it for the rest of
+ * the session ("_" comes out as "-", "?" as "/"), whatever is released: a suite types nothing
+ * with Shift characters after its right clicks.
+ */
+export async function clickOnText(browser: Browser, fieldSelector: string, piece: string, how: 'double' | 'right'): Promise<void> {
+  const at = (await browser.execute(
+    `const field = document.querySelector(arguments[0]);
+     const start = field.querySelector('textarea, input').value.indexOf(arguments[1]);
+     if (start < 0) return null;
+     const end = start + arguments[1].length;
+     const walker = document.createTreeWalker(field.querySelector('.direct-var-field__layer'), NodeFilter.SHOW_TEXT);
+     const range = document.createRange();
+     let offset = 0;
+     for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+       const length = node.textContent.length;
+       if (start >= offset && start <= offset + length) range.setStart(node, start - offset);
+       if (end >= offset && end <= offset + length) { range.setEnd(node, end - offset); break; }
+       offset += length;
+     }
+     const box = range.getBoundingClientRect();
+     return { x: Math.round(box.left + box.width / 2), y: Math.round(box.top + box.height / 2) };`,
+    fieldSelector,
+    piece,
+  )) as { x: number; y: number } | null;
+  if (!at) throw new Error(`${fieldSelector} does not show ${JSON.stringify(piece)}`);
+  const mouse = browser.action('pointer', { parameters: { pointerType: 'mouse' } }).move({ origin: 'viewport', x: at.x, y: at.y, duration: 60 });
+  if (how === 'right') mouse.down({ button: 2 }).pause(80).up({ button: 2 });
+  else mouse.down({ button: 0 }).up({ button: 0 }).pause(60).down({ button: 0 }).up({ button: 0 });
+  await mouse.perform();
+}
+
+/**
+ * Presses keys while a modifier is held (Ctrl+A). Not for Shift: after Shift was held in an
+ * action, the driver's later typing loses its Shift ("_" comes out as "-").
+ */
+export async function pressWith(browser: Browser, modifier: string, ...keys: string[]): Promise<void> {
+  const action = browser.action('key').down(modifier);
+  for (const key of keys) action.down(key).up(key);
+  await action.up(modifier).perform();
+}
+
+/**
+ * Clicks into a field, erases it with Ctrl+A and Backspace, and types the text as key events to
+ * the focused field (the driver's own typing, which presses Shift where a character needs it).
+ */
+export async function typeByKeys(browser: Browser, selector: string, text: string): Promise<void> {
+  await pointerClick(browser, selector);
+  await pressWith(browser, Key.Control, 'a');
+  await pressKeys(browser, Key.Backspace);
+  if (text) await browser.$(selector).addValue(text);
+  const field = browser.$(selector);
+  await waitFor(`${selector} to read ${JSON.stringify(text)}`, async () => (await field.getValue()) === text, 5000).catch(async (e) => {
+    throw new Error(`${(e as Error).message}; it reads ${JSON.stringify(await field.getValue())}`);
+  });
+}
+
+/** Presses Exec with the mouse and waits until the run has ended (the result fields were empty). */
+export async function pressExec(browser: Browser): Promise<RunOutcome> {
+  await pointerClick(browser, '[data-testid="direct-exec"]');
+  await waitFor(
+    'the run to end',
+    async () => readStores<boolean>(browser, `(s => !s.executing && (s.resultTime !== null || s.resultErrorKey !== null))(pinia._s.get('direct-query'))`),
+    30000,
+  );
+  return readOutcome(browser);
+}
+
 export interface RunOutcome {
   succeeded: boolean;
   errorText: string | null;
@@ -101,7 +197,7 @@ export async function execRequest(browser: Browser, confirmDelete = true): Promi
   const method = await readStores<string>(browser, `pinia._s.get('direct-query').query.direct_query_type`);
   if (method === 'DELETE') {
     await browser.$('.confirm-dialog').waitForExist({ timeout: 5000 });
-    assert.equal(await browser.$('.confirm-dialog__message').getText(), 'Run this DELETE request?');
+    assert.match(await deleteQuestion(browser), /^Run this DELETE request\?\n\nHost: \S+\nPath: \/\S/);
     await browser.$(confirmDelete ? '.confirm-dialog__ok' : '.confirm-dialog__cancel').click();
     if (!confirmDelete) return readOutcome(browser);
   }
@@ -111,6 +207,11 @@ export async function execRequest(browser: Browser, confirmDelete = true): Promi
     30000,
   );
   return readOutcome(browser);
+}
+
+/** The DELETE question as the dialog shows it, lines kept. */
+export async function deleteQuestion(browser: Browser): Promise<string> {
+  return String(await browser.execute(`return document.querySelector('.confirm-dialog__message')?.innerText ?? '';`));
 }
 
 export async function readOutcome(browser: Browser): Promise<RunOutcome> {

@@ -5,9 +5,9 @@
 // stored lists.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { appPerSuite, matrixClusters, reportedRoot, waitFor, type Browser } from '../lib/index.js';
+import { appPerSuite, matrixClusters, reportedRoot, sleep, waitFor, type Browser } from '../lib/index.js';
 import { runSearch, totalOf, typeIndex } from './constructor-page.js';
-import { clusterGet, composeRequest, enterHost, execRequest, openDirect, openTab, readStores } from './directPage.js';
+import { clusterDelete, clusterGet, composeRequest, enterHost, execRequest, openDirect, openTab, pointerClick, readStores } from './directPage.js';
 
 // A heavy suite: one OpenSearch and one Elasticsearch cluster (the newest of each that runs).
 const pick = (product: string) => matrixClusters('perProduct', (c) => c.product === product)[0]?.url;
@@ -126,5 +126,47 @@ describe('history and re-running across two clusters', { skip: OS_URL && ES_URL 
     const after = await directState(browser);
     assert.deepEqual([after.method, after.url, after.data], ['POST', 'customers/_search', null]);
     assert.equal(await browser.execute('return location.hash'), '#/direct');
+  });
+
+  test('a POST that adds a document is sent only by Exec: not at a restart, not by a history click, not after a switch', async () => {
+    const { browser } = app();
+    const index = `zt-history-post-${Date.now()}`;
+    const url = `${index}/_doc?refresh=true`;
+    const count = () => {
+      const reply = clusterGet(`${os()}/${index}/_count`);
+      return reply.status === 200 ? (JSON.parse(reply.body) as { count: number }).count : -1;
+    };
+    try {
+      await switchTo(browser, os(), /^Version: OpenSearch /);
+      await openDirect(browser);
+      await composeRequest(browser, 'POST', url, '{"n":1}');
+      assert.equal((await execRequest(browser)).succeeded, true);
+      assert.equal(count(), 1);
+
+      // The restart puts the entry back on screen and leaves it waiting for Exec.
+      await openTab(browser, 'compare');
+      await app().restart();
+      await waitFor('the entry to come back', async () => (await directState(browser)).url === url, 30000);
+      assert.equal(await browser.execute('return location.hash'), '#/direct');
+      await sleep(3000);
+      assert.equal(count(), 1, 'the restart sent the POST again');
+      assert.deepEqual(await directState(browser), { url, method: 'POST', data: null, errorKey: null, executing: false });
+
+      // A click on the entry in the history view.
+      await openTab(browser, 'history');
+      await pointerClick(browser, '[data-testid="history-entry"]');
+      await waitFor('the direct view', async () => (await browser.execute('return location.hash')) === '#/direct', 5000);
+      await sleep(2000);
+      assert.equal(count(), 1, 'the history click sent the POST again');
+
+      // A switch of cluster with the POST on screen sends nothing to the new cluster.
+      await switchTo(browser, es(), /^Version: Elasticsearch /);
+      await sleep(2000);
+      assert.equal(clusterGet(`${es()}/${index}`).status, 404);
+      assert.equal((await directState(browser)).url, url);
+    } finally {
+      clusterDelete(`${os()}/${index}`);
+      clusterDelete(`${es()}/${index}`);
+    }
   });
 });
