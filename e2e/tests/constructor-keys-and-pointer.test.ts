@@ -1,0 +1,126 @@
+// The constructor driven as a person drives it: pointer clicks and key presses only, checked by
+// what the screen shows. A list that closes when a field loses the focus must not move what is
+// under the pointer between the press and the release; Enter in a value runs the search; an
+// index whose mapping holds only root settings is searched without a mapping type.
+import { describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { appPerSuite, connect, matrixClusters, testOnClusters, waitFor, type Browser, type MatrixCluster } from '../lib/index.js';
+import { readResults, totalOf, type SearchOutcome } from './constructor-page.js';
+
+const clusters = matrixClusters('perProduct');
+
+/** Starts watching the Search button: a search shows as the button disabled for its time. */
+async function watchSearches(browser: Browser): Promise<void> {
+  await browser.execute(`
+    const button = document.getElementById('btn-search');
+    window.__ztSearchSeen = false;
+    window.__ztSearchWatch?.disconnect();
+    window.__ztSearchWatch = new MutationObserver(() => { if (button.disabled) window.__ztSearchSeen = true; });
+    window.__ztSearchWatch.observe(button, { attributes: true, attributeFilter: ['disabled'] });
+  `);
+}
+
+/** Waits until a search started (by a key or a click) after `watchSearches` has ended, and reads what it shows. */
+async function searchOutcome(browser: Browser, what: string): Promise<SearchOutcome> {
+  await waitFor(
+    what,
+    async () => (await browser.execute(`return window.__ztSearchSeen === true && !document.getElementById('btn-search').disabled`)) === true,
+    30000,
+  );
+  return readResults(browser);
+}
+
+/** Clicks the index field, selects its text and types a name over it, key by key. */
+async function typeIndex(browser: Browser, name: string): Promise<void> {
+  const field = browser.$('#index-input');
+  await field.waitForDisplayed({ timeout: 15000 });
+  await field.click();
+  await browser.keys(['Control', 'a']);
+  await browser.keys([...name]);
+}
+
+async function clusterRequest(url: string, method: string, body?: unknown): Promise<Response> {
+  return fetch(url, {
+    method,
+    headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+    signal: AbortSignal.timeout(20000),
+  });
+}
+
+describe('constructor by pointer and keys', () => {
+  const app = appPerSuite({ window: [1280, 900] });
+
+  for (const cluster of clusters) {
+    test(`typing an index and clicking Search at once shows the hits [${cluster.id}]`, async () => {
+      const { browser } = app();
+      assert.equal((await connect(browser, cluster.url)).failed, false);
+      await typeIndex(browser, 'products');
+      assert.equal(await browser.execute('return document.activeElement?.id'), 'index-input');
+      assert.equal(await browser.$('[data-testid="index-list"]').isDisplayed(), true, 'the index list is open while the field has the focus');
+      const search = browser.$('#btn-search');
+      const placeBefore = await search.getLocation();
+      await watchSearches(browser);
+      await search.click();
+      // Only the index list could move it up or down; "of N pages" after it goes while the search runs.
+      assert.equal((await search.getLocation()).y, placeBefore.y, 'Search stayed where it was pressed');
+      const outcome = await searchOutcome(browser, 'the hits of products');
+      assert.equal(outcome.error, null);
+      assert.equal(totalOf(outcome), 60);
+      assert.equal(outcome.ids.length, 10);
+      assert.equal(await browser.$('[data-testid="index-list"]').isExisting(), false);
+    });
+
+    test(`Enter in a filter value runs the search [${cluster.id}]`, async () => {
+      const { browser } = app();
+      await browser.$('.query-filters__add').click();
+      const row = browser.$('.filter-row:last-child');
+      await row.$('.filter-row__field input').click();
+      await browser.keys([...'category']);
+      await row.$('.filter-row__value input').click();
+      await browser.keys([...'toys']);
+      await watchSearches(browser);
+      await browser.keys('Enter');
+      const outcome = await searchOutcome(browser, 'the hits of the category filter');
+      assert.equal(totalOf(outcome), 12);
+      assert.ok(outcome.sources.every((source) => /"category": "toys"/.test(String(source))), JSON.stringify(outcome.sources));
+      await row.$('.icon-remove-button').click();
+    });
+  }
+  if (clusters.length === 0) test('constructor by pointer and keys', { skip: 'no test cluster is running' }, () => {});
+
+  testOnClusters('all', 'an index mapped only as strict is searched without a mapping type', async (cluster: MatrixCluster) => {
+    const { browser } = app();
+    const index = `zt-strict-only-${process.pid}`;
+    const indexUrl = `${cluster.url}/${index}`;
+    await clusterRequest(indexUrl, 'DELETE');
+    const created = await clusterRequest(indexUrl, 'PUT', { mappings: { dynamic: 'strict' } });
+    assert.equal(created.status, 200, await created.text());
+    try {
+      assert.equal((await connect(browser, cluster.url)).failed, false);
+      await typeIndex(browser, index);
+      // The catalog of the cluster just connected may still be on its way: the list names the index once it is.
+      await browser.$(`[data-testid="index-list"] .index-suggestions__pick[data-name="${index}"]`).waitForDisplayed({ timeout: 15000 });
+      // The index list lies over the filters while the field has the focus: leave the field, and
+      // click once the list is gone from the screen (key actions may return before they are handled).
+      await browser.keys('Tab');
+      await browser.$('[data-testid="index-list"]').waitForExist({ reverse: true, timeout: 5000 });
+      await browser.$('.query-filters__add').click();
+      const row = browser.$('.filter-row:last-child');
+      await row.$('.filter-row__field input').click();
+      await browser.keys([...'x']);
+      await row.$('.filter-row__value input').click();
+      await browser.keys([...'y']);
+      assert.equal(await browser.$('.filter-row__mapping-type').isExisting(), false, 'no mapping type is offered');
+      await watchSearches(browser);
+      await browser.$('#btn-search').click();
+      const outcome = await searchOutcome(browser, `the search of ${index}`);
+      assert.equal(outcome.error, null);
+      assert.equal(totalOf(outcome), 0);
+      await row.$('.icon-remove-button').click();
+    } finally {
+      const removed = await clusterRequest(indexUrl, 'DELETE');
+      assert.equal(removed.status, 200, await removed.text());
+    }
+  });
+});
