@@ -96,6 +96,21 @@ describe('ResultsViewer view choice', () => {
     expect(wrapper.find('.hits-grid').exists()).toBe(false);
   });
 
+  it('draws only the start of a very long error text and copies the whole of it', async () => {
+    const writeText = vi.fn().mockResolvedValue(undefined);
+    Object.defineProperty(navigator, 'clipboard', { value: { writeText }, configurable: true });
+    const page = `HTTP 502\n<html>${'<p>Bad Gateway</p>'.repeat(10_000)}</html>`;
+    const { wrapper } = await mountViewer({ errorText: page });
+    expect(wrapper.find('.results-viewer__error').text()).toBe(page.slice(0, 100_000));
+    expect(wrapper.find('.results-error__cut').text()).toContain('100000');
+    await wrapper.find('.results-error__copy').trigger('click');
+    await flushPromises();
+    expect(writeText).toHaveBeenCalledWith(page);
+
+    await wrapper.setProps({ errorText: 'HTTP 500' });
+    expect(wrapper.find('.results-error__cut').exists()).toBe(false);
+  });
+
   it('hides "No results" while busy and dims the content', async () => {
     const { wrapper } = await mountViewer({ hits: [], busy: true });
     expect(wrapper.find('.results-viewer__empty').exists()).toBe(false);
