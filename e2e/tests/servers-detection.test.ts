@@ -57,6 +57,7 @@ interface RootCase {
 }
 
 const LONG_VERSION = `9.0.0-${'x'.repeat(5000)}`;
+const NOT_A_CLUSTER = 'This address does not answer like Elasticsearch or OpenSearch: check the address and port — Invalid cluster response';
 
 const ROOT_CASES: RootCase[] = [
   // Products the app does not know are taken for Elasticsearch.
@@ -74,12 +75,12 @@ const ROOT_CASES: RootCase[] = [
   { name: 'markup-in-version', root: { version: { number: '<b>9</b><img src=x onerror="document.title=1">' } }, status: 'Version: Elasticsearch <b>9</b><img src=x onerror="document.title=1">', ok: true },
   { name: 'very-long-version', root: { version: { number: LONG_VERSION } }, status: `Version: Elasticsearch ${LONG_VERSION}`, ok: true },
   // Answers without a usable version fail the connection.
-  { name: 'no-version', root: { name: 'n', cluster_name: 'c', tagline: 'You Know, for Search' }, status: 'Invalid cluster response', ok: false },
-  { name: 'empty-number', root: { version: { distribution: 'opensearch', number: '' } }, status: 'Invalid cluster response', ok: false },
-  { name: 'version-is-text', root: { version: '8.0.0' }, status: 'Invalid cluster response', ok: false },
-  { name: 'number-null', root: { version: { number: null } }, status: 'Invalid cluster response', ok: false },
-  { name: 'root-is-array', root: [{ version: { number: '1.0.0' } }], status: 'Invalid cluster response', ok: false },
-  { name: 'not-json', root: null, raw: { type: 'text/html', text: '<html><body>It works!</body></html>' }, status: 'Invalid cluster response', ok: false },
+  { name: 'no-version', root: { name: 'n', cluster_name: 'c', tagline: 'You Know, for Search' }, status: NOT_A_CLUSTER, ok: false },
+  { name: 'empty-number', root: { version: { distribution: 'opensearch', number: '' } }, status: NOT_A_CLUSTER, ok: false },
+  { name: 'version-is-text', root: { version: '8.0.0' }, status: NOT_A_CLUSTER, ok: false },
+  { name: 'number-null', root: { version: { number: null } }, status: NOT_A_CLUSTER, ok: false },
+  { name: 'root-is-array', root: [{ version: { number: '1.0.0' } }], status: NOT_A_CLUSTER, ok: false },
+  { name: 'not-json', root: null, raw: { type: 'text/html', text: '<html><body>It works!</body></html>' }, status: NOT_A_CLUSTER, ok: false },
 ];
 
 describe('root answers no test cluster gives', () => {

@@ -90,7 +90,7 @@ describe('connection', () => {
       const basicUrl = cluster.basicUrl!;
       const expected = exactly(await connectPlain(browser, cluster));
       await enterHost(browser, basicUrl);
-      await waitForStatus(browser, /^Authentication failed$/);
+      await waitForStatus(browser, /^Authentication failed/);
 
       await openAuthPanel(browser);
       assert.equal(await browser.$('[data-testid="auth-save"]').isEnabled(), false);
@@ -108,10 +108,10 @@ describe('connection', () => {
       await openAuthPanel(browser);
       assert.equal(await browser.$('[data-testid="auth-username"]').getValue(), env.ZT_BASIC_USER);
       await browser.$('[data-testid="auth-clear"]').click();
-      await waitForStatus(browser, /^Authentication failed$/);
+      await waitForStatus(browser, /^Authentication failed/);
 
       await app().restart();
-      await waitForStatus(browser, /^Authentication failed$/);
+      await waitForStatus(browser, /^Authentication failed/);
     },
     { where: (c) => !!c.basicUrl, test: { skip: needClusters('ZT_BASIC_USER', 'ZT_BASIC_PASS') } },
   );
@@ -123,15 +123,21 @@ describe('connection', () => {
       const { browser } = app();
       const apiKeyUrl = cluster.apiKeyUrl!;
       const expected = exactly(await connectPlain(browser, cluster));
-      // The wrong key is in place before the first request to the front goes out.
+      await enterHost(browser, apiKeyUrl);
+      await waitForStatus(browser, /^Authentication failed/);
+      // The key is typed for the front: the panel opens on the host in the bar.
+      await browser.$('.app-layout__main').click();
       await openAuthPanel(browser);
       await browser.$('[data-testid="auth-type"]').selectByAttribute('value', 'apiKey');
       await browser.$('[data-testid="auth-api-key-id"]').setValue(env.ZT_APIKEY_ID!);
       await browser.$('[data-testid="auth-api-key"]').setValue(`${env.ZT_APIKEY_SECRET!}x`);
+      // Away to the cluster itself and back: the typed key stays with the front and is refused there.
+      await connectPlain(browser, cluster);
       await enterHost(browser, apiKeyUrl);
-      await waitForStatus(browser, /^Authentication failed$/);
+      await waitForStatus(browser, /^Authentication failed/);
       await browser.$('.app-layout__main').click();
       await openAuthPanel(browser);
+      assert.equal(await browser.$('[data-testid="auth-api-key-id"]').getValue(), env.ZT_APIKEY_ID);
       await browser.$('[data-testid="auth-api-key"]').setValue(env.ZT_APIKEY_SECRET!);
       await browser.keys('Enter');
       await waitForStatus(browser, expected);
@@ -466,7 +472,7 @@ describe('without a credential store', () => {
   test('saving credentials says they were not saved, and the typed ones still connect', { skip: needClusters('ZT_BASIC_URL', 'ZT_BASIC_USER', 'ZT_BASIC_PASS') }, async () => {
     const { browser } = app();
     await enterHost(browser, env.ZT_BASIC_URL!);
-    await waitForStatus(browser, /^Authentication failed$/);
+    await waitForStatus(browser, /^Authentication failed/);
     await openAuthPanel(browser);
     await browser.$('[data-testid="auth-username"]').setValue(env.ZT_BASIC_USER!);
     await browser.$('[data-testid="auth-password"]').setValue(env.ZT_BASIC_PASS!);
