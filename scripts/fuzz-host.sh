@@ -6,12 +6,12 @@
 #   fuzz-host.sh run NAME [SECONDS]     a long run of one harness (default 600 s) at the lowest
 #                                       priority; new inputs go to build/fuzz/corpus/NAME, crashes
 #                                       to build/fuzz/findings/NAME
-# Harnesses: bridge_arguments url_and_path_scopes asset_paths body_chunks http_heads
+# Harnesses: bridge_arguments url_and_path_scopes asset_paths body_chunks http_heads content_decoder
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
 build=build/fuzz
-harnesses=(bridge_arguments url_and_path_scopes asset_paths body_chunks http_heads)
+harnesses=(bridge_arguments url_and_path_scopes asset_paths body_chunks http_heads content_decoder)
 check_runs=${ZENTAVO_FUZZ_CHECK_RUNS:-3000}
 
 build_all() {

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 DEBIAN_PACKAGES=(
   build-essential cmake ninja-build pkg-config clang-format clang libclang-rt-14-dev
   libwebkit2gtk-4.1-dev webkit2gtk-driver
-  libcurl4-openssl-dev libbrotli-dev brotli libsecret-1-dev libsodium-dev nlohmann-json3-dev
+  libcurl4-openssl-dev libbrotli-dev zlib1g-dev brotli libsecret-1-dev libsodium-dev nlohmann-json3-dev
   minisign lintian dpkg-dev
   libgtest-dev googletest
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools xdg-utils desktop-file-utils

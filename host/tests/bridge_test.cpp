@@ -131,6 +131,12 @@ TEST_F(BridgeCalls, ScopesAreCheckedBeforeTheHandlerRuns) {
       {{{"op", "writeTextFile"}, {"args", {{"path", d + "/a.txt"}, {"contents", ""}}}}, true},
       {{{"op", "writeTextFile"}, {"args", {{"path", d + "/../a.txt"}, {"contents", ""}}}}, false},
       {{{"op", "writeTextFile"}, {"args", {{"path", "/tmp/a.txt"}, {"contents", ""}}}}, false},
+      {{{"op", "writeTextFile"}, {"args", {{"path", d + "/a\nb.txt"}, {"contents", ""}}}}, false},
+      {{{"op", "writeCredential"}, {"args", {{"name", "http://h:9200"}, {"text", "{}"}}}}, true},
+      // The store would cut the name at the NUL and overwrite the record of another host.
+      {{{"op", "writeCredential"}, {"args", {{"name", std::string("http://a\0http://b", 17)}, {"text", "{}"}}}}, false},
+      {{{"op", "readCredential"}, {"args", {{"name", std::string("http://a\0x", 10)}}}}, false},
+      {{{"op", "writeCredential"}, {"args", {{"name", "http://h"}, {"text", std::string("{\"p\":\"a\0b\"}", 11)}}}}, false},
   };
   for (const auto& c : cases) {
     calls.clear();
@@ -163,6 +169,27 @@ TEST_F(BridgeCalls, BinaryArgumentsArriveDecodedWhateverTheirForm) {
   EXPECT_TRUE(config["data"].is_null());
   EXPECT_EQ(config["headers"], Json::parse(R"([["Content-Type","application/json"]])"));
   EXPECT_FALSE(config.contains("maxRedirections"));
+}
+
+// The documented limit is 256 MiB of bytes; base64 padding stands for no byte.
+TEST(BridgeArguments, BinaryValuesOfExactlyTheLimitAreAcceptedAndOneByteMoreIsNot) {
+  const OperationRule* rule = findOperation("writeTextFile");
+  ASSERT_NE(rule, nullptr);
+  constexpr std::size_t kLimit = 256u * 1024 * 1024;
+  // Zero bytes: every full group of three is "AAAA"; one byte left is "AA==", two are "AAA=".
+  for (auto [bytes, accepted] : {std::pair<std::size_t, bool>{kLimit, true}, {kLimit + 1, false}}) {
+    std::string text;
+    text.reserve((bytes / 3 + 1) * 4);
+    for (std::size_t i = 0; i < bytes / 3; ++i) text += "AAAA";
+    if (bytes % 3 == 1) text += "AA==";
+    if (bytes % 3 == 2) text += "AAA=";
+    Json args = {{"path", "a.bin"}, {"contents", std::move(text)}};
+    auto checked = checkArguments(*rule, args);
+    EXPECT_EQ(checked.ok(), accepted) << bytes << " bytes: " << (checked.ok() ? "accepted" : checked.error());
+    if (checked.ok()) {
+      EXPECT_EQ(checked.value()["contents"].get_binary().size(), bytes);
+    }
+  }
 }
 
 TEST_F(BridgeCalls, OpeningAnExternalUrlNeedsTheUserToBeActing) {

@@ -1,13 +1,17 @@
 #include <arpa/inet.h>
+#include <brotli/encode.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -15,10 +19,50 @@
 #include <vector>
 
 #include "http/HttpClient.h"
+#include "http/HttpExchanges.h"
 #include "http/HttpTypes.h"
 
 namespace zentavo {
 namespace {
+
+constexpr std::size_t kBombSize = 64 * 1024 * 1024;
+
+// 64 MiB of zeros, compressed: a few bytes (brotli) or some 64 KiB (gzip) on the wire.
+const std::string& bombOf(const std::string& coding) {
+  static const std::string gzip = [] {
+    std::string zeros(kBombSize, '\0');
+    z_stream stream{};
+    deflateInit2(&stream, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&stream, zeros.size()), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(zeros.data());
+    stream.avail_in = static_cast<uInt>(zeros.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+  }();
+  static const std::string brotli = [] {
+    std::string zeros(kBombSize, '\0');
+    std::size_t size = BrotliEncoderMaxCompressedSize(zeros.size());
+    std::string out(size, '\0');
+    BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, zeros.size(),
+                          reinterpret_cast<const uint8_t*>(zeros.data()), &size, reinterpret_cast<uint8_t*>(out.data()));
+    out.resize(size);
+    return out;
+  }();
+  return coding == "br" ? brotli : gzip;
+}
+
+// Resident memory of this process, in bytes.
+std::size_t residentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0;
+  std::size_t resident = 0;
+  statm >> pages >> resident;
+  return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
 
 // A loopback HTTP/1.1 server answering one request per connection.
 class LoopbackServer {
@@ -77,6 +121,10 @@ class LoopbackServer {
       request.append(buffer, static_cast<std::size_t>(n));
     }
     std::size_t headEnd = request.find("\r\n\r\n");
+    if (headEnd == std::string::npos) {  // the client went away before its request was complete
+      ::close(fd);
+      return;
+    }
     std::string head = request.substr(0, headEnd);
     std::string body = request.substr(headEnd + 4);
     std::size_t lengthAt = head.find("Content-Length: ");
@@ -113,6 +161,15 @@ class LoopbackServer {
       sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 4\r\nConnection: close\r\n\r\n");
       for (int i = 0; i < 500 && !releaseSlowBody; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
       sendAll(fd, "late");
+    } else if (path == "/bomb-gzip" || path == "/bomb-br") {
+      std::string coding = path.substr(6);
+      respond("200 OK", "Content-Encoding: " + coding + "\r\n", bombOf(coding));
+    } else if (path == "/silent") {
+      // Accepts and never answers, until the client gives up (or ten seconds pass).
+      for (int i = 0; i < 200; ++i) {
+        pollfd watch{fd, POLLIN, 0};
+        if (::poll(&watch, 1, 50) > 0 && ::recv(fd, buffer, sizeof buffer, 0) <= 0) break;
+      }
     } else if (path == "/big") {
       std::string payload(kBigSize, '\0');
       for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = bigByte(i);
@@ -302,6 +359,132 @@ TEST(HttpClientLoopback, AResponseHeadWithoutEndIsRefused) {
   ASSERT_TRUE(recorder.pump([&] { return recorder.done; }));
   ASSERT_TRUE(recorder.error);
   EXPECT_NE(recorder.error->find("too large"), std::string::npos) << *recorder.error;
+}
+
+// libcurl used to decode compressed bodies itself and, while a transfer was paused, kept all output
+// of the compressed bytes it had read: unread bombs held their whole decoded size in memory.
+TEST(HttpClientLoopback, UnreadCompressedBodiesStayUnderTheCapAsDecodedBytes) {
+  LoopbackServer server;
+  for (std::string coding : {"gzip", "br"}) {
+    bombOf(coding);  // made before measuring
+    Recorder recorder;
+    HttpClient client(recorder, recorder);
+    const std::size_t before = residentBytes();
+    const int transfers = 6;
+    for (int i = 0; i < transfers; ++i) client.start({"GET", server.url("/bomb-" + coding), {}, std::nullopt});
+    // Nobody reads: each transfer delivers up to its cap of decoded bytes and stops there.
+    ASSERT_TRUE(recorder.pump([&] { return recorder.body.size() >= transfers * HttpClient::kMaxUnread; })) << coding;
+    recorder.pump([] { return false; }, std::chrono::milliseconds(500));
+    EXPECT_FALSE(recorder.done) << coding;
+    EXPECT_LE(recorder.body.size(), transfers * HttpClient::kMaxUnread) << coding;
+    // The recorder holds what was delivered; beyond that only the decoders' windows may stay.
+    const std::size_t grown = residentBytes() - std::min(before, residentBytes());
+    EXPECT_LT(grown, recorder.body.size() + 48u * 1024 * 1024) << coding << ": grew by " << grown / 1024 / 1024 << " MiB";
+  }
+}
+
+TEST(HttpClientLoopback, ACompressedBodyReadToTheEndIsWholeAndThenDone) {
+  LoopbackServer server;
+  for (std::string coding : {"gzip", "br"}) {
+    Recorder recorder;
+    HttpClient client(recorder, recorder);
+    std::uint64_t id = client.start({"GET", server.url("/bomb-" + coding), {}, std::nullopt});
+    std::size_t total = 0;
+    bool allZero = true;
+    ASSERT_TRUE(recorder.pump([&] {
+      if (recorder.unconsumed > 0) {
+        for (char c : recorder.body) allZero = allZero && c == '\0';
+        total += recorder.body.size();
+        recorder.body.clear();
+        client.consumed(id, recorder.unconsumed);
+        recorder.unconsumed = 0;
+      }
+      return recorder.done;
+    })) << coding;
+    ASSERT_FALSE(recorder.error) << *recorder.error;
+    EXPECT_EQ(total + recorder.body.size(), kBombSize) << coding;
+    EXPECT_TRUE(allZero) << coding;
+    ASSERT_TRUE(recorder.head);
+    bool sawCoding = false;
+    for (const auto& [name, value] : recorder.head->headers) sawCoding = sawCoding || (name == "Content-Encoding" && value == coding);
+    EXPECT_TRUE(sawCoding) << "the head keeps the field as the server sent it";
+  }
+}
+
+TEST(HttpClientLoopback, ATransferThatMovesNoByteFailsAfterTheLowSpeedTime) {
+  LoopbackServer server;
+  Recorder recorder;
+  HttpClient client(recorder, recorder, {}, 2);
+  auto started = std::chrono::steady_clock::now();
+  client.start({"GET", server.url("/silent"), {}, std::nullopt});
+  ASSERT_TRUE(recorder.pump([&] { return recorder.done; }, std::chrono::seconds(10)));
+  auto waited = std::chrono::steady_clock::now() - started;
+  ASSERT_TRUE(recorder.error);
+  EXPECT_EQ(*recorder.error, "Timeout was reached: the server sent no data for 2 seconds");
+  EXPECT_GE(waited, std::chrono::milliseconds(1900));
+  EXPECT_LT(waited, std::chrono::seconds(6));
+}
+
+// The page's side and the client together, as the host runs them: requests to a server that
+// never answers do not keep the open-request places for good.
+TEST(HttpClientLoopback, RequestsNobodyAnswersGiveTheirPlacesBack) {
+  LoopbackServer server;
+  struct Queue final : TaskPoster {
+    std::mutex mutex;
+    std::deque<std::function<void()>> tasks;
+    void post(std::function<void()> task) override {
+      std::lock_guard lock(mutex);
+      tasks.push_back(std::move(task));
+    }
+    void run() {
+      std::deque<std::function<void()>> now;
+      {
+        std::lock_guard lock(mutex);
+        now.swap(tasks);
+      }
+      for (auto& task : now) task();
+    }
+  } queue;
+  HttpExchanges http;
+  HttpClient client(queue, http, {}, 2);
+  http.attach(client);
+  auto waitUntil = [&](const std::function<bool()>& done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+      queue.run();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+  };
+
+  std::vector<std::uint64_t> ids;
+  int failed = 0;
+  std::string lastError;
+  for (std::size_t i = 0; i < HttpExchanges::kMaxOpenTransfers; ++i) {
+    auto id = http.fetch({"GET", server.url("/silent"), {}, std::nullopt});
+    ASSERT_TRUE(id.ok());
+    ids.push_back(id.value());
+  }
+  ASSERT_FALSE(http.fetch({"GET", server.url("/silent"), {}, std::nullopt}).ok()) << "all places taken";
+
+  // Cancelled ones give their places back at once.
+  for (std::size_t i = 0; i < 16; ++i) http.cancelRequest(ids[i]);
+  EXPECT_EQ(http.openTransfers(), HttpExchanges::kMaxOpenTransfers - 16);
+
+  // The others fail after the low-speed time, and their places are free again.
+  for (std::size_t i = 16; i < ids.size(); ++i) {
+    http.send(ids[i], [&](Outcome<ResponseHead> head) {
+      if (!head) {
+        ++failed;
+        lastError = head.error();
+      }
+    });
+  }
+  ASSERT_TRUE(waitUntil([&] { return http.openTransfers() == 0; })) << http.openTransfers() << " still open";
+  EXPECT_EQ(failed, static_cast<int>(ids.size()) - 16);
+  EXPECT_EQ(lastError, "Timeout was reached: the server sent no data for 2 seconds");
+  EXPECT_TRUE(http.fetch({"GET", server.url("/final"), {}, std::nullopt}).ok());
+  http.releaseAll();
 }
 
 TEST(HttpClientLoopback, NetworkFailuresComeBackAsText) {

@@ -168,6 +168,19 @@ TEST_F(DownloadsFolder, HiddenNamesAreNeverWritten) {
   EXPECT_TRUE(writeFileInside(d, d + "/not.hidden.csv", "x").ok());
 }
 
+TEST_F(DownloadsFolder, NamesWithControlCharactersAreNeverWritten) {
+  fs::create_directories(downloads / "sub");
+  fs::create_directories(downloads / "bad\x1b[31m");
+  const std::string d = downloads.string();
+  for (const std::string& path : {d + "/a\nb.csv", d + "/a\rb.csv", d + "/tab\t.csv", d + "/\x1b[2Jclear.csv",
+                                 d + "/del\x7f.csv", d + "/c1\xc2\x9b" "31m.csv", d + "/bad\x1b[31m/x.csv"}) {
+    Status written = writeFileInside(d, path, "x");
+    ASSERT_FALSE(written.ok()) << path;
+    EXPECT_EQ(written.error(), "names with control characters are not written");
+  }
+  EXPECT_TRUE(writeFileInside(d, d + "/sub/größe – ü.csv", "x").ok());
+}
+
 TEST_F(DownloadsFolder, ContainmentIsDecidedBeforeAnythingExistsIsTold) {
   // Whether a folder outside exists must not change the answer.
   const std::string d = downloads.string();

@@ -1,5 +1,6 @@
 #include "core/Bridge.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "core/Base64.h"
@@ -64,7 +65,11 @@ Outcome<Json> readBytes(const Json& value, std::string_view name) {
   Json::binary_t bytes;
   if (value.is_string()) {
     const auto& text = value.get_ref<const std::string&>();
-    if (text.size() / 4 * 3 > kMaxBytes) return fail(quoted(name) + " is too large");
+    // Padding stands for no byte: a text of exactly kMaxBytes ends in "=" or "==".
+    std::size_t padding = 0;
+    while (padding < 2 && padding < text.size() && text[text.size() - 1 - padding] == '=') ++padding;
+    const std::size_t decodedSize = text.size() / 4 * 3;
+    if (decodedSize - std::min(padding, decodedSize) > kMaxBytes) return fail(quoted(name) + " is too large");
     auto decoded = base64DecodeBytes(text);
     if (!decoded) return fail(quoted(name) + " is not valid base64 text");
     bytes = std::move(*decoded);
@@ -288,6 +293,12 @@ Status checkScope(const OperationRule& rule, const Json& args, const ScopeContex
       auto name = scopedText(args, "name");
       if (!name) return fail(name.error());
       if (name.value().empty()) return fail(quoted("name") + " is empty");
+      // The credential store takes C strings: a NUL would silently cut the name or the secret.
+      if (name.value().find('\0') != std::string::npos) return fail(quoted("name") + " contains a NUL character");
+      if (args.contains("text") && args["text"].is_string() &&
+          args["text"].get_ref<const std::string&>().find('\0') != std::string::npos) {
+        return fail(quoted("text") + " contains a NUL character");
+      }
       return success();
     }
     case Scope::None:

@@ -125,6 +125,23 @@ Outcome<std::string> chooseDownloadsFolder(const std::string& configured, const 
   return fail("the Downloads folder resolves to the home folder or one of its parents");
 }
 
+namespace {
+
+// C0 controls, DEL, and the C1 controls as UTF-8 encodes them (U+0080 to U+009F).
+bool hasControlCharacter(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7f) return true;
+    if (c == 0xc2 && i + 1 < text.size()) {
+      auto next = static_cast<unsigned char>(text[i + 1]);
+      if (next >= 0x80 && next <= 0x9f) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 Outcome<ConfinedTarget> confineToFolder(const std::string& root, const std::string& path) {
   if (path.empty()) return fail("path is empty");
   if (path.find('\0') != std::string::npos) return fail("path contains a NUL character");
@@ -165,6 +182,13 @@ Outcome<ConfinedTarget> confineToFolder(const std::string& root, const std::stri
   if (name.front() == '.') return fail("names starting with \".\" are not written");
   for (std::string_view part : splitComponents(relative)) {
     if (part.front() == '.') return fail("names starting with \".\" are not written");
+  }
+
+  // Line breaks, escape sequences and other control characters never go into a name: they
+  // mislead a terminal or a file list that shows it.
+  if (hasControlCharacter(name)) return fail("names with control characters are not written");
+  for (std::string_view part : splitComponents(relative)) {
+    if (hasControlCharacter(part)) return fail("names with control characters are not written");
   }
 
   struct stat info {};

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "core/Guard.h"
+#include "http/ContentDecoder.h"
 #include "http/Redirects.h"
 #include "http/ResponseHead.h"
 
@@ -32,6 +33,11 @@ struct Transfer {
   int redirects = 0;
   bool followingRedirect = false;  // the current response is a redirect that will be followed
   std::string failure;             // why a callback stopped the transfer
+  // Decodes the final response's Content-Encoding. libcurl's own decoding is off: a transfer it
+  // pauses keeps all output of the compressed bytes it has read, which is unbounded.
+  std::unique_ptr<ContentDecoder> decoder;
+  // The network part is complete but the decoder still holds output the page has no room for yet.
+  bool draining = false;
   char errorBuffer[CURL_ERROR_SIZE] = {};
   TaskPoster* poster = nullptr;
   HttpSink* sink = nullptr;
@@ -57,6 +63,17 @@ bool isHeader(const HeaderList& headers, const char* name) {
     if (strcasecmp(key.c_str(), name) == 0) return true;
   }
   return false;
+}
+
+// Every value of the field, joined by ", " as repeated fields are.
+std::string fieldValues(const HeaderList& headers, const char* name) {
+  std::string joined;
+  for (const auto& [key, value] : headers) {
+    if (strcasecmp(key.c_str(), name) != 0) continue;
+    if (!joined.empty()) joined += ", ";
+    joined += value;
+  }
+  return joined;
 }
 
 void readHeaderLine(Transfer& t, std::string_view line);
@@ -96,7 +113,15 @@ void readHeaderLine(Transfer& t, std::string_view line) {
         return;
       }
       t.followingRedirect = redirect;
-      if (!informational && !redirect) sendHead(t);
+      if (!informational && !redirect) {
+        auto decoder = ContentDecoder::forCoding(fieldValues(t.head.headers, "Content-Encoding"));
+        if (!decoder) {
+          t.failure = decoder.error();
+          return;
+        }
+        t.decoder = std::move(decoder.value());
+        sendHead(t);
+      }
       return;
     }
     case HeadLine::Kind::Field:
@@ -115,12 +140,38 @@ bool mayDeliver(const Transfer& t) {
   return t.unread < HttpClient::kMaxUnread && *t.totalUnread < HttpClient::kMaxUnreadTotal;
 }
 
+void deliver(Transfer& t, std::string bytes) {
+  std::size_t length = bytes.size();
+  HttpSink* sink = t.sink;
+  std::uint64_t id = t.id;
+  t.poster->post([sink, id, bytes = std::move(bytes)]() mutable { sink->onData(id, std::move(bytes)); });
+  t.unread += length;
+  *t.totalUnread += length;
+}
+
+// Hands decoded output to the page while the caps allow; sets `failure` for a corrupt body.
+void drainDecoder(Transfer& t) {
+  constexpr std::size_t kPiece = 256 * 1024;
+  while (t.failure.empty() && t.decoder->hasPending() && mayDeliver(t)) {
+    std::size_t room = std::min({HttpClient::kMaxUnread - t.unread, HttpClient::kMaxUnreadTotal - *t.totalUnread, kPiece});
+    auto decoded = t.decoder->take(room);
+    if (!decoded) {
+      t.failure = "cannot decode the response body: " + decoded.error();
+      return;
+    }
+    if (decoded.value().empty()) return;
+    deliver(t, std::move(decoded.value()));
+  }
+}
+
 size_t onBodyData(char* data, size_t size, size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
   std::size_t length = size * count;
   // The body of a redirect that will be followed is not wanted: the next hop starts at once.
   if (t.followingRedirect) return 0;
-  if (!mayDeliver(t)) {
+  // libcurl keeps a refused piece as it came from the network and hands it over again after the
+  // pause; the decoder takes new input only once it has given all output of the last.
+  if (!mayDeliver(t) || (t.decoder && t.decoder->hasPending())) {
     t.paused = true;
     return CURL_WRITEFUNC_PAUSE;
   }
@@ -129,20 +180,25 @@ size_t onBodyData(char* data, size_t size, size_t count, void* user) {
   runGuarded(
       [&] {
         sendHead(t);
-        HttpSink* sink = t.sink;
-        std::uint64_t id = t.id;
-        t.poster->post([sink, id, bytes = std::string(data, length)]() mutable { sink->onData(id, std::move(bytes)); });
-        t.unread += length;
-        *t.totalUnread += length;
+        if (!t.decoder) {
+          deliver(t, std::string(data, length));
+          return;
+        }
+        t.decoder->feed(std::string_view(data, length));
+        drainDecoder(t);
       },
       [&](const std::string& error) {
         t.failure = "cannot keep the response body: " + error;
         stopped = true;
       });
-  return stopped ? 0 : length;
+  return stopped || !t.failure.empty() ? 0 : length;
 }
 
-std::string errorText(CURLcode code, const char* buffer) {
+std::string errorText(CURLcode code, const char* buffer, long lowSpeedSeconds) {
+  if (code == CURLE_OPERATION_TIMEDOUT && buffer != nullptr && std::strncmp(buffer, "Operation too slow", 18) == 0) {
+    return std::string(curl_easy_strerror(code)) + ": the server sent no data for " + std::to_string(lowSpeedSeconds) +
+           " seconds";
+  }
   std::string text = curl_easy_strerror(code);
   if (buffer != nullptr && buffer[0] != '\0') text += ": " + trimmed(buffer);
   return text;
@@ -179,7 +235,7 @@ struct HttpClient::Worker {
 namespace {
 
 // Sets every option of the transfer's current hop on a fresh (or reset) easy handle.
-void configure(Transfer& t, const std::string& caBundle) {
+void configure(Transfer& t, const std::string& caBundle, long lowSpeedSeconds) {
   CURL* easy = t.easy;
   const HttpRequest& request = t.request;
   curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
@@ -194,9 +250,13 @@ void configure(Transfer& t, const std::string& caBundle) {
     curl_blob blob{const_cast<char*>(caBundle.data()), caBundle.size(), CURL_BLOB_NOCOPY};
     curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
   }
-  curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+  // Bodies are decoded by the transfer itself (ContentDecoder), never by libcurl.
+  curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 30L);
+  // A transfer that moves no byte for this long fails (a paused transfer is not checked).
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, lowSpeedSeconds);
   curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
   curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.errorBuffer);
@@ -209,8 +269,10 @@ void configure(Transfer& t, const std::string& caBundle) {
   curl_slist_free_all(t.headers);
   t.headers = nullptr;
   bool hasExpect = false;
+  bool hasAcceptEncoding = false;
   for (const auto& [name, value] : request.headers) {
     if (strcasecmp(name.c_str(), "expect") == 0) hasExpect = true;
+    if (strcasecmp(name.c_str(), "accept-encoding") == 0) hasAcceptEncoding = true;
     std::string line = value.empty() ? name + ";" : name + ": " + value;
     curl_slist* grown = curl_slist_append(t.headers, line.c_str());
     if (grown == nullptr) throw std::bad_alloc();
@@ -218,6 +280,12 @@ void configure(Transfer& t, const std::string& caBundle) {
   }
   if (!hasExpect) {
     curl_slist* grown = curl_slist_append(t.headers, "Expect:");
+    if (grown == nullptr) throw std::bad_alloc();
+    t.headers = grown;
+  }
+  if (!hasAcceptEncoding) {
+    std::string line = std::string("Accept-Encoding: ") + ContentDecoder::kAcceptedCodings;
+    curl_slist* grown = curl_slist_append(t.headers, line.c_str());
     if (grown == nullptr) throw std::bad_alloc();
     t.headers = grown;
   }
@@ -241,8 +309,8 @@ void configure(Transfer& t, const std::string& caBundle) {
 
 }  // namespace
 
-HttpClient::HttpClient(TaskPoster& poster, HttpSink& sink, std::string caBundle)
-    : poster_(poster), sink_(sink), caBundle_(std::move(caBundle)) {
+HttpClient::HttpClient(TaskPoster& poster, HttpSink& sink, std::string caBundle, long lowSpeedSeconds)
+    : poster_(poster), sink_(sink), caBundle_(std::move(caBundle)), lowSpeedSeconds_(lowSpeedSeconds) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
   multi_ = curl_multi_init();
   thread_ = std::thread([this] { run(); });
@@ -302,12 +370,31 @@ void HttpClient::run() {
     worker.transfers.erase(found);
   };
 
-  // Lets paused transfers go on while the limits allow it.
+  // Lets paused transfers go on while the limits allow it: decoded output waiting first, then the
+  // network. A transfer whose decoder has given everything after the network part ended is done.
   auto resumePaused = [&] {
+    std::vector<std::uint64_t> ended;
     for (auto& [id, t] : worker.transfers) {
+      if (t->decoder && t->decoder->hasPending()) {
+        drainDecoder(*t);
+        if (!t->failure.empty()) {
+          ended.push_back(id);
+          continue;
+        }
+        if (t->decoder->hasPending()) continue;
+      }
+      if (t->draining) {
+        ended.push_back(id);
+        continue;
+      }
       if (!t->paused || !mayDeliver(*t)) continue;
       t->paused = false;
       curl_easy_pause(t->easy, CURLPAUSE_CONT);
+    }
+    for (auto id : ended) {
+      Transfer& t = *worker.transfers.at(id);
+      report(id, t.failure.empty() ? std::nullopt : std::optional<std::string>(t.failure));
+      finish(id);
     }
   };
 
@@ -322,7 +409,7 @@ void HttpClient::run() {
     if (t->easy == nullptr) throw std::bad_alloc();
     Transfer& added = *t;
     worker.transfers.emplace(id, std::move(t));
-    configure(added, caBundle_);
+    configure(added, caBundle_, lowSpeedSeconds_);
     curl_multi_add_handle(multi, added.easy);
   };
 
@@ -339,7 +426,7 @@ void HttpClient::run() {
     t.head = HttpHead{};
     t.errorBuffer[0] = '\0';
     curl_easy_reset(t.easy);
-    configure(t, caBundle_);
+    configure(t, caBundle_, lowSpeedSeconds_);
     curl_multi_add_handle(multi, t.easy);
     return success();
   };
@@ -358,8 +445,17 @@ void HttpClient::run() {
       error = followed.error();
     } else if (message->data.result == CURLE_OK) {
       sendHead(*t);
+      if (t->decoder) drainDecoder(*t);
+      if (!t->failure.empty()) {
+        error = t->failure;
+      } else if (t->decoder && t->decoder->hasPending()) {
+        // The rest of the decoded body goes out as the page reads (see resumePaused).
+        t->draining = true;
+        curl_multi_remove_handle(multi, t->easy);
+        return;
+      }
     } else {
-      error = errorText(message->data.result, t->errorBuffer);
+      error = errorText(message->data.result, t->errorBuffer, lowSpeedSeconds_);
     }
     report(id, std::move(error));
     finish(id);

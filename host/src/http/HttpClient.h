@@ -40,16 +40,19 @@ class TransferControl {
 
 // libcurl multi interface driven by one worker thread. Every transfer follows redirects (the rules
 // of http/Redirects.h), speaks TLS 1.2 or later, checks certificates and host names and decodes
-// compressed responses. A transfer pauses while more than kMaxUnread of its bytes, or more than
+// compressed responses in bounded steps (http/ContentDecoder.h). A transfer pauses while more than kMaxUnread of its bytes, or more than
 // kMaxUnreadTotal bytes of all transfers, are delivered but not yet marked consumed.
 class HttpClient final : public TransferControl {
  public:
   static constexpr std::size_t kMaxUnread = 4 * 1024 * 1024;
   static constexpr std::size_t kMaxUnreadTotal = 64 * 1024 * 1024;
 
+  // A transfer that moves no byte for this many seconds fails.
+  static constexpr long kLowSpeedSeconds = 60;
+
   // `caBundle`: PEM certificates to trust instead of libcurl's default CA file (empty: the
   // default). Test builds pass the system store plus a test CA here.
-  HttpClient(TaskPoster& poster, HttpSink& sink, std::string caBundle = {});
+  HttpClient(TaskPoster& poster, HttpSink& sink, std::string caBundle = {}, long lowSpeedSeconds = kLowSpeedSeconds);
   ~HttpClient();
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
@@ -73,6 +76,7 @@ class HttpClient final : public TransferControl {
   TaskPoster& poster_;
   HttpSink& sink_;
   const std::string caBundle_;
+  const long lowSpeedSeconds_;
   std::mutex mutex_;
   std::deque<Command> commands_;
   bool stopping_ = false;
