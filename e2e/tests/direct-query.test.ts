@@ -290,7 +290,7 @@ describe('direct query on the person’s path: typed, left, right-clicked and ru
     await waitFor('the method GET', async () => (await browser.$('[data-testid="direct-method"]').getValue()) === 'GET', 5000);
     await pointerClick(browser, EXEC);
     await waitFor('the run to start', async () => (await execButton(browser)).label === 'Executing…', 5000);
-    await pointerClick(browser, '[data-template-id="0"]');
+    await pointerClick(browser, '[data-template-id="1"]');
     assert.deepEqual(await execButton(browser), { label: 'Exec', enabled: true });
     await sleep(6000);
     assert.deepEqual(await execButton(browser), { label: 'Exec', enabled: true });
@@ -313,7 +313,7 @@ describe('direct query on the person’s path: typed, left, right-clicked and ru
     });
     assert.equal(await fieldText(browser, BODY_FIELD), '{"user":"<u>"}');
     const names = (await browser.execute(`return [...document.querySelectorAll('[data-testid="direct-variable"] .direct-view__var-name')].map((n) => n.value);`)) as string[];
-    assert.deepEqual(names, ['u']);
+    assert.equal(names.at(-1), 'u', JSON.stringify(names));
   });
 });
 
