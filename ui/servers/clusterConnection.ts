@@ -136,8 +136,8 @@ export function untilAborted<T>(work: Promise<T>, signal: AbortSignal | undefine
 export async function probeCluster(http: HttpTransport, hostText: string, signal?: AbortSignal): Promise<ClusterInfo> {
   const host = normalizeHost(hostText);
   if (!host) throw new Error(PLEASE_SET_HOST);
-  // The signal also goes with the request, so that a transport that can cancel does.
-  const request: HttpRequest & { signal?: AbortSignal } = signal ? { url: host, method: 'GET', signal } : { url: host, method: 'GET' };
+  // The transport cancels the request itself; the wait ends at once either way.
+  const request: HttpRequest = signal ? { url: host, method: 'GET', signal } : { url: host, method: 'GET' };
   const response = await untilAborted(http.request(request), signal);
   if (!response.ok) throw new Error(httpErrorText(response.status, response.rawText));
   const body = response.data;
