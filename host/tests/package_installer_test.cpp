@@ -135,6 +135,17 @@ TEST(PackageInstaller, ASystemInstallGetsAPerUserCopyWithItsDesktopEntryAndIcons
   EXPECT_EQ(readFile(scratch.dataHome() / "icons/hicolor/48x48/apps/com.zentavo.desktop.png"), "png");
 }
 
+TEST(PackageInstaller, ReadsThePackagesOwnVersion) {
+  Scratch scratch;
+  DebPackageInstaller installer({"/usr/bin/zentavo", scratch.home().string(), scratch.dataHome().string(), kAppId});
+  auto version = installer.packageVersion(scratch.package("v", {{"usr/bin/zentavo", "program"}}).string());
+  ASSERT_TRUE(version.ok()) << version.error();
+  EXPECT_EQ(version.value(), "2.3.0");
+  fs::path notAPackage = scratch.root_ / "junk.deb";
+  writeFile(notAPackage, "not a package");
+  EXPECT_FALSE(installer.packageVersion(notAPackage.string()).ok());
+}
+
 TEST(PackageInstaller, ABrokenPackageLeavesTheInstalledProgramAlone) {
   Scratch scratch;
   fs::path running = scratch.home() / ".local/bin/zentavo";

@@ -45,25 +45,37 @@ struct StagingFolder {
   }
 };
 
-Status unpack(const std::string& package, const std::string& into) {
-  std::vector<const char*> argv = {"dpkg-deb", "-x", package.c_str(), into.c_str(), nullptr};
+std::string withoutLineEnds(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+// Runs dpkg-deb with `arguments`; answers what it wrote to standard output.
+Outcome<std::string> runDpkgDeb(std::vector<const char*> argv, const std::string& failure) {
+  argv.insert(argv.begin(), "dpkg-deb");
+  argv.push_back(nullptr);
+  gchar* output = nullptr;
   gchar* errors = nullptr;
   gint status = 0;
   GError* error = nullptr;
-  gboolean ran = g_spawn_sync(nullptr, const_cast<gchar**>(argv.data()), nullptr,
-                              static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL), nullptr,
-                              nullptr, nullptr, &errors, &status, &error);
+  gboolean ran = g_spawn_sync(nullptr, const_cast<gchar**>(argv.data()), nullptr, G_SPAWN_SEARCH_PATH, nullptr,
+                              nullptr, &output, &errors, &status, &error);
   if (!ran) {
     std::string text = error != nullptr ? error->message : "unknown error";
     g_clear_error(&error);
     return fail("cannot run dpkg-deb: " + text);
   }
+  std::string out = output != nullptr ? output : "";
   std::string detail = errors != nullptr ? errors : "";
+  g_free(output);
   g_free(errors);
-  if (!g_spawn_check_wait_status(status, nullptr)) {
-    while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r')) detail.pop_back();
-    return fail("the package could not be unpacked: " + detail.substr(0, 300));
-  }
+  if (!g_spawn_check_wait_status(status, nullptr)) return fail(failure + ": " + withoutLineEnds(detail).substr(0, 300));
+  return out;
+}
+
+Status unpack(const std::string& package, const std::string& into) {
+  auto unpacked = runDpkgDeb({"-x", package.c_str(), into.c_str()}, "the package could not be unpacked");
+  if (!unpacked) return fail(unpacked.error());
   return success();
 }
 
@@ -158,6 +170,14 @@ std::string desktopEntryFor(const std::string& packagedEntry, const std::string&
     out += line + "\n";
   }
   return out;
+}
+
+Outcome<std::string> DebPackageInstaller::packageVersion(const std::string& packagePath) {
+  auto field = runDpkgDeb({"-f", packagePath.c_str(), "Version"}, "the package's version cannot be read");
+  if (!field) return fail(field.error());
+  std::string version = withoutLineEnds(field.value());
+  if (version.empty() || version.size() > 256) return fail("the package names no version");
+  return version;
 }
 
 Outcome<std::string> DebPackageInstaller::install(const std::string& packagePath) {

@@ -10,6 +10,8 @@ namespace zentavo {
 class PackageInstaller {
  public:
   virtual ~PackageInstaller() = default;
+  // The version the package says it holds (read only after its signature verified).
+  virtual Outcome<std::string> packageVersion(const std::string& packagePath) = 0;
   virtual Outcome<std::string> install(const std::string& packagePath) = 0;
 };
 
@@ -38,6 +40,8 @@ InstallPlan planInstall(const InstallLocation& location);
 class DebPackageInstaller final : public PackageInstaller {
  public:
   explicit DebPackageInstaller(InstallLocation location) : location_(std::move(location)) {}
+  // The control file's Version field (dpkg-deb -f).
+  Outcome<std::string> packageVersion(const std::string& packagePath) override;
   Outcome<std::string> install(const std::string& packagePath) override;
 
  private:

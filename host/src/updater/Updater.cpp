@@ -1,6 +1,9 @@
 #include "updater/Updater.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +15,7 @@ namespace zentavo {
 namespace {
 
 constexpr std::size_t kMaxRememberedOffers = 16;
+constexpr std::string_view kDownloadPrefix = "package-";
 constexpr std::size_t kProgressStep = 1024 * 1024;
 
 // The downloaded package; removed when the attempt ends, whatever the outcome.
@@ -34,6 +38,38 @@ nlohmann::json updateInfoJson(std::uint64_t handle, const std::string& currentVe
   return info;
 }
 
+Status checkPackageVersion(std::string_view packaged, const SemanticVersion& offered, const SemanticVersion& running) {
+  auto version = SemanticVersion::parse(packaged);
+  const std::string shown(packaged.substr(0, 100));
+  if (!version) return fail("the package's version " + shown + " is not a version");
+  if (compareVersions(version.value(), offered) != 0) return fail("the package is version " + shown + ", not the offered one");
+  if (compareVersions(version.value(), running) <= 0) return fail("the package's version " + shown + " is not newer than this program");
+  return success();
+}
+
+void removeLeftoverDownloads(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  int dirFd = ::dirfd(dir);
+  while (dirent* entry = ::readdir(dir)) {
+    std::string_view name = entry->d_name;
+    if (name.substr(0, kDownloadPrefix.size()) != kDownloadPrefix) continue;
+    struct stat info {};
+    if (::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISREG(info.st_mode)) {
+      int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+      if (fd < 0) continue;
+      // A download in progress (another window of the program) holds the lock.
+      bool abandoned = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+      if (abandoned) ::unlinkat(dirFd, entry->d_name, 0);
+      ::close(fd);
+    } else if (S_ISLNK(info.st_mode)) {
+      ::unlinkat(dirFd, entry->d_name, 0);
+    }
+  }
+  ::closedir(dir);
+}
+
 Outcome<std::unique_ptr<Updater>> Updater::create(UpdaterSettings settings, TaskPoster& mainThread,
                                                   PackageInstaller& installer) {
   std::optional<MinisignPublicKey> key;
@@ -44,6 +80,7 @@ Outcome<std::unique_ptr<Updater>> Updater::create(UpdaterSettings settings, Task
   }
   auto current = SemanticVersion::parse(settings.currentVersion);
   if (!current) return fail("the program's version is " + current.error());
+  if (!settings.downloadFolder.empty()) removeLeftoverDownloads(settings.downloadFolder);
   return std::unique_ptr<Updater>(new Updater(std::move(settings), key, mainThread, installer));
 }
 
@@ -151,12 +188,14 @@ Outcome<std::string> Updater::fetchVerifyInstall(const UpdateOffer& offer, const
   std::filesystem::create_directories(settings_.downloadFolder, error);
   if (error) return fail("cannot create " + settings_.downloadFolder + ": " + error.message());
   DownloadFile file;
-  file.path = settings_.downloadFolder + "/package-XXXXXX";
+  file.path = settings_.downloadFolder + "/" + std::string(kDownloadPrefix) + "XXXXXX";
   file.fd = ::mkostemp(file.path.data(), O_CLOEXEC);
   if (file.fd < 0) {
     file.path.clear();
     return fail(std::string("cannot create the download file: ") + std::strerror(errno));
   }
+  // Held while the file exists: the next start removes only downloads nobody holds.
+  ::flock(file.fd, LOCK_EX);
 
   bool started = false;
   std::size_t unreported = 0;
@@ -179,6 +218,11 @@ Outcome<std::string> Updater::fetchVerifyInstall(const UpdateOffer& offer, const
 
   Status verified = verifyFileSignature(*key_, signature.value(), file.path);
   if (!verified) return fail("the update's signature is not valid: " + verified.error());
+  // The package's own version field is covered by the signature; the manifest is not.
+  auto packaged = installer_.packageVersion(file.path);
+  if (!packaged) return fail(packaged.error());
+  Status expected = checkPackageVersion(packaged.value(), offer.version, current_);
+  if (!expected) return fail(expected.error());
   return installer_.install(file.path);
 }
 

@@ -82,4 +82,12 @@ class Updater {
 
 nlohmann::json updateInfoJson(std::uint64_t handle, const std::string& currentVersion, const UpdateOffer& offer);
 
+// The verified package must hold the version the manifest offered, and that must be newer than
+// the running program: a manifest cannot pass off an older signed release as a new one.
+Status checkPackageVersion(std::string_view packaged, const SemanticVersion& offered, const SemanticVersion& running);
+
+// Removes downloads that no running program is writing any more (left by a crash or a power
+// loss): files named "package-*" in `folder` whose advisory lock nobody holds.
+void removeLeftoverDownloads(const std::string& folder);
+
 }  // namespace zentavo
