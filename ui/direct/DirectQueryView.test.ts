@@ -2,6 +2,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { flushPromises, type VueWrapper } from '@vue/test-utils';
 import { createMemoryHttp, createMemoryPlatformContext, createMemoryStorage, jsonResponse } from '../platform/memoryPlatform';
 import { mountWithApp } from '../test/mountWithApp';
+import { useClusterDataStore } from '../constructor/useClusterDataStore';
 import { useConnectionStore } from '../servers/useConnectionStore';
 import { useConfirmDialogStore } from '../shell/useConfirmDialogStore';
 import DirectQueryView from './DirectQueryView.vue';
@@ -209,6 +210,30 @@ describe('DirectQueryView editor and run', () => {
     await flushPromises();
     expect(writeText).toHaveBeenCalledWith('curl -sS -X GET "http://h/_cat"');
     expect(wrapper.find('.direct-view__copy').text()).toBe('Copied');
+    wrapper.unmount();
+  });
+});
+
+describe('DirectQueryView index suggestions', () => {
+  it('stay in their room until the press that took the focus from the index field is released', async () => {
+    const { wrapper, store } = await mountView();
+    const catalog = useClusterDataStore();
+    catalog.indexes = [{ name: 'logs', aliases: [] }];
+    catalog.catalogLoaded = true;
+    Object.assign(store.query, { direct_index: 'logs', direct_query_variables: [{ name: 'index', value: '' }] });
+    await flushPromises();
+    const list = () => wrapper.find('[data-testid="direct-index-suggestions"]').exists();
+    const field = wrapper.find('input[data-testid="direct-index-value"]');
+    await field.trigger('focus');
+    expect(list()).toBe(true);
+
+    window.dispatchEvent(new MouseEvent('mousedown'));
+    await field.trigger('blur');
+    await new Promise((resolve) => setTimeout(resolve, 250));
+    expect(list()).toBe(true);
+    window.dispatchEvent(new MouseEvent('mouseup'));
+    await new Promise((resolve) => setTimeout(resolve, 250));
+    expect(list()).toBe(false);
     wrapper.unmount();
   });
 });
