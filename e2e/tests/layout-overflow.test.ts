@@ -388,6 +388,11 @@ describe('text fits its box in every language', { skip: needClusters('ZT_OS_URL'
     await freshForm(browser, 'products');
     await addRow(browser, { field: 'category', value: 'books' });
     await addRow(browser, { field: 'variants.color', value: 'red' });
+    // A row of each other form of the value controls: range bounds, the terms list (empty, to show
+    // its placeholder) and the boolean chooser; optional beside the rows above, so the hits stay.
+    await addRow(browser, { field: 'price', globalType: 'should', filterType: 'range', rangeFrom: 'gt', valueFrom: '10', rangeTo: 'lt', valueTo: '1000' });
+    await addRow(browser, { field: 'tags', globalType: 'should', filterType: 'terms', value: '' });
+    await addRow(browser, { field: 'in_stock', globalType: 'should', filterType: 'term', value: 'true' });
     await inStores(browser, `const c = pinia._s.get('constructor'); for (const f of ['name', 'category', 'variants.color']) c.addSourceField(f);`);
     const outcome = await runSearch(browser);
     assert.ok(outcome.ids.length >= 2, `hits: ${JSON.stringify(outcome)}`);
