@@ -146,7 +146,12 @@ for (const cluster of CLUSTERS) {
       assert.equal(outcome.succeeded, true);
       assert.equal(typeof outcome.data, 'string');
       assert.match(outcome.data as string, /products/);
-      assert.ok(await browser.$('[data-testid="direct-response"] .json-tree-error').isExisting(), 'a text reply is read by the tree as JSON and fails');
+      assert.equal(await browser.$('[data-testid="direct-response"] .json-tree-viewer').isExisting(), false, 'a text reply is not read as JSON');
+      assert.match(
+        String(await browser.execute(`return document.querySelector('[data-testid="direct-response"] [data-testid="reply-text"]')?.innerText ?? '';`)),
+        /^(green|yellow)\s+open\s+products\s/m,
+        'a text reply is shown as its text',
+      );
 
       await composeRequest(browser, 'HEAD', 'products');
       outcome = await execRequest(browser);
