@@ -104,6 +104,20 @@ describe('ConstructorView index picker', () => {
     expect(listShown(wrapper)).toBe(false);
   });
 
+  it('keeps the focus in the index field on a press in the list, except on its scroll box', async () => {
+    const { wrapper } = await mountView();
+    await indexInput(wrapper).trigger('focus');
+    const pressKept = (selector: string) => {
+      const event = new MouseEvent('mousedown', { bubbles: true, cancelable: true });
+      wrapper.get(selector).element.dispatchEvent(event);
+      return event.defaultPrevented;
+    };
+    expect(pressKept('[data-mode="indexList"]')).toBe(true);
+    expect(pressKept('.index-suggestions__table th')).toBe(true);
+    expect(pressKept('.index-suggestions__box')).toBe(false);
+    expect(pressKept('.index-suggestions__pick[data-name="catalog"]')).toBe(true);
+  });
+
   it('says the cluster has no indexes and clears an entered index', async () => {
     const { wrapper, store, clusterData } = await mountView();
     await chooseIndex(wrapper, 'products');
