@@ -1,10 +1,26 @@
 // The cluster view in the real app against the real test clusters: nodes, master badges, health,
 // shards coloured by primary and unassigned, the _cat layout when the cluster state is refused,
 // the JSON pop-up, live charts that keep polling while other views are shown and through refused
-// polls, and the jump to the direct query view.
+// polls, a node that never answers its statistics, a copy being relocated, and the jump to the
+// direct query view. Hosts, credentials and the polling interval are typed with keys. The relocation
+// case moves one replica of the three-node cluster with a throttled recovery and puts it back.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { appPerSuite, needClusters, reportedRoot, sleep, testOnClusters, waitFor, type Browser } from '../lib/index.js';
+import http from 'node:http';
+import {
+  appPerSuite,
+  barState,
+  hostValue,
+  needClusters,
+  openAuthPanel,
+  reportedRoot,
+  sleep,
+  startHttpServer,
+  testOnClusters,
+  waitFor,
+  type Browser,
+  type TestServer,
+} from '../lib/index.js';
 
 const env = process.env;
 
@@ -15,7 +31,7 @@ interface NodeCard {
   unassignedBar: boolean;
   info: boolean;
   charts: Array<{ name: string; value: string; samples: number; empty: string | null }>;
-  indexes: Array<{ name: string; metadata: boolean; shards: Array<{ n: string; primary: boolean; unassigned: boolean }> }>;
+  indexes: Array<{ name: string; metadata: boolean; shards: Array<{ n: string; primary: boolean; unassigned: boolean; title: string }> }>;
 }
 
 interface ViewState {
@@ -52,6 +68,7 @@ const VIEW_STATE = `
         n: b.textContent.trim(),
         primary: b.dataset.primary === 'true',
         unassigned: getComputedStyle(b).color === 'rgb(231, 76, 60)',
+        title: b.title,
       })),
     })),
   }));
@@ -78,38 +95,6 @@ async function openTab(browser: Browser, route: string): Promise<void> {
   await waitFor(`the ${route} tab`, async () => (await browser.execute('return location.hash')) === `#/${route}`, 5000);
 }
 
-async function connect(browser: Browser, url: string): Promise<void> {
-  // The address is pasted over the field's text: one input event (setValue would add to what is there).
-  await browser.execute(
-    `const field = document.querySelector('[data-testid="host-input"]');
-     field.value = arguments[0];
-     field.dispatchEvent(new Event('input', { bubbles: true }));`,
-    url,
-  );
-  await click(browser, '[data-testid="connect-button"]');
-  await waitFor(
-    `connected to ${url}`,
-    async () =>
-      /^Version: /.test(String(await browser.execute(`return document.querySelector('[data-testid="connection-status"]')?.textContent ?? '';`))) &&
-      (await browser.execute(`return document.querySelector('[data-testid="host-input"]').value`)) === url,
-    20000,
-  ).catch(async (e) => {
-    throw new Error(`${(e as Error).message}; the bar shows ${JSON.stringify(await browser.execute(`return [document.querySelector('[data-testid="host-input"]').value, document.querySelector('[data-testid="connection-status"]')?.textContent]`))}`);
-  });
-}
-
-/** Connects, opens the cluster view and waits until it shows nodes, all expanded. */
-async function showCluster(browser: Browser, url: string, nodeCount: number): Promise<ViewState> {
-  await connect(browser, url);
-  if ((await browser.execute('return location.hash')) !== '#/cluster') await openTab(browser, 'cluster');
-  await waitFor(`${nodeCount} node cards`, async () => {
-    const s = await viewState(browser);
-    return s?.state === 'content' && s.nodes.length === nodeCount && s.health !== null;
-  });
-  await click(browser, '[data-testid="cluster-expand-all"]');
-  return viewState(browser);
-}
-
 async function popup(browser: Browser): Promise<{ title: string; json: string } | null> {
   return (await browser.execute(`
     const modal = document.querySelector('.cluster-json-modal');
@@ -123,6 +108,130 @@ async function closePopup(browser: Browser): Promise<void> {
 }
 
 const allShards = (s: ViewState) => s.nodes.flatMap((n) => n.indexes.flatMap((i) => i.shards.map((sh) => ({ node: n.id, index: i.name, ...sh }))));
+
+/**
+ * Types the address over the host field, presses Connect, opens the cluster view and waits until it
+ * shows that cluster (its node count, and what `shows` checks), with every node expanded.
+ */
+async function showCluster(browser: Browser, url: string, nodeCount: number, shows: (s: ViewState) => boolean = () => true): Promise<ViewState> {
+  if ((await hostValue(browser)) !== url) await typeOver(browser, '[data-testid="host-input"]', url);
+  // While connected, the view already loads from the typed text; the attempt then starts over. Its
+  // end is told by the Connect button, which is disabled while an attempt runs: the status text
+  // alone may stay the same, as the previous cluster can have the same product and version.
+  await browser.execute(`
+    const button = document.querySelector('[data-testid="connect-button"]');
+    window.__connectAttemptSeen = false;
+    new MutationObserver(() => { if (button.disabled) window.__connectAttemptSeen = true; }).observe(button, { attributes: true });`);
+  await click(browser, '[data-testid="connect-button"]');
+  await waitFor(`connected to ${url}`, async () => {
+    const bar = await barState(browser);
+    const attempted = (await browser.execute('return window.__connectAttemptSeen')) === true;
+    return attempted && !bar.busy && /^Version: /.test(bar.text) && (await hostValue(browser)) === url;
+  }, 30000).catch(async (e: Error) => {
+    throw new Error(`${e.message}; bar is ${JSON.stringify(await barState(browser))}`);
+  });
+  if ((await browser.execute('return location.hash')) !== '#/cluster') await openTab(browser, 'cluster');
+  await waitFor(`${nodeCount} node cards`, async () => {
+    const s = await viewState(browser);
+    return s?.state === 'content' && s.nodes.length === nodeCount && s.health !== null && shows(s);
+  }).catch(async (e: Error) => {
+    throw new Error(`${e.message}: ${JSON.stringify((await viewState(browser))?.nodes.map((n) => n.name))}`);
+  });
+  await click(browser, '[data-testid="cluster-expand-all"]');
+  return viewState(browser);
+}
+
+/** Clicks into a field and types the text over what it holds. */
+async function typeOver(browser: Browser, selector: string, text: string): Promise<void> {
+  const field = browser.$(selector);
+  await field.click();
+  await browser.keys(['Control', 'a']);
+  await browser.keys('Backspace');
+  await field.addValue(text);
+}
+
+/** Types a polling interval over the field's text and leaves it with Tab, then presses Start. */
+async function startMonitoringEvery(browser: Browser, seconds: number): Promise<void> {
+  await typeOver(browser, '[data-testid="cluster-interval"]', String(seconds));
+  await browser.keys('Tab');
+  await click(browser, '[data-testid="cluster-monitoring-toggle"]');
+  await waitFor('monitoring active', async () => (await viewState(browser)).monitoring === 'Monitoring active', 5000);
+}
+
+/** A cluster's REST answer, asked directly (the test's own requests, not the app's). */
+async function rest(url: string, method: string, path: string, body?: unknown): Promise<unknown> {
+  const response = await fetch(`${url}${path}`, {
+    method,
+    headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+    signal: AbortSignal.timeout(20000),
+  });
+  const text = await response.text();
+  if (!response.ok) throw new Error(`${method} ${path}: ${response.status} ${text}`);
+  return JSON.parse(text);
+}
+
+/** Green, with no copy moving or being built. */
+async function settled(url: string): Promise<boolean> {
+  const health = (await rest(url, 'GET', '/_cluster/health')) as { status: string; relocating_shards: number; initializing_shards: number };
+  return health.status === 'green' && health.relocating_shards === 0 && health.initializing_shards === 0;
+}
+
+interface CatShard {
+  index: string;
+  shard: string;
+  prirep: string;
+  state: string;
+  node: string | null;
+}
+
+const json = (res: http.ServerResponse, status: number, value: unknown) => {
+  res.writeHead(status, { 'Content-Type': 'application/json' });
+  res.end(JSON.stringify(value));
+};
+
+/** A one-node peer that answers like a cluster but never answers "_nodes/stats". */
+async function silentStatisticsPeer() {
+  const statsRequests: Array<{ at: number; closedAt: number | null }> = [];
+  const answers: Record<string, unknown> = {
+    '/': { name: 'silent-1', cluster_name: 'silent', version: { number: '2.19.6', distribution: 'opensearch' } },
+    '/_alias': { quiet: { aliases: {} } },
+    '/_nodes': { cluster_name: 'silent', _nodes: { total: 1, successful: 1, failed: 0 }, nodes: { s1: { name: 'silent-1', roles: ['cluster_manager', 'data'] } } },
+    '/_cluster/health': { status: 'green' },
+    '/_cluster/state': {
+      master_node: 's1',
+      nodes: { s1: { name: 'silent-1' } },
+      routing_nodes: { unassigned: [], nodes: { s1: [{ index: 'quiet', shard: 0, primary: true, state: 'STARTED' }] } },
+      metadata: { indices: { quiet: {} } },
+    },
+    '/_stats': { _all: {} },
+  };
+  const server = await startHttpServer((req, res) => {
+    const path = req.url ?? '/';
+    if (req.method === 'GET' && path === '/_nodes/stats') {
+      const seen = { at: Date.now(), closedAt: null as number | null };
+      statsRequests.push(seen);
+      res.on('close', () => (seen.closedAt = Date.now()));
+      return; // never answered
+    }
+    if (req.method === 'GET' && Object.hasOwn(answers, path)) return json(res, 200, answers[path]);
+    json(res, 404, { error: 'no such path' });
+  });
+  return { server, statsRequests };
+}
+
+/** A front of a cluster that refuses the cluster state, as a front with restricted rights does. */
+function stateRefusingFront(target: string): Promise<TestServer> {
+  return startHttpServer((req, res) => {
+    if ((req.url ?? '').startsWith('/_cluster/state')) return json(res, 403, { error: { type: 'security_exception', reason: 'no' }, status: 403 });
+    const upstream = http.request(`${target}${req.url ?? '/'}`, { method: req.method, headers: { ...req.headers, host: new URL(target).host } }, (answer) => {
+      res.writeHead(answer.statusCode ?? 502, answer.headers);
+      answer.pipe(res);
+    });
+    upstream.on('error', () => json(res, 502, { error: 'upstream' }));
+    req.pipe(upstream);
+  });
+}
 
 describe('cluster view', () => {
   const app = appPerSuite({ window: [1280, 1000] });
@@ -284,25 +393,19 @@ describe('cluster view', () => {
 
   test('an authentication failure while monitoring shows nothing, keeps the charts, and polling resumes', { skip: needClusters('ZT_BASIC_URL', 'ZT_BASIC_USER', 'ZT_BASIC_PASS') }, async () => {
     const { browser } = app();
-    const setAuth = (password: string) =>
-      browser.execute(
-        `const pinia = document.querySelector('#app').__vue_app__.config.globalProperties.$pinia;
-         const conn = pinia._s.get('connection');
-         conn.auth = { type: 'basic', username: arguments[0], password: arguments[1], apiKeyId: '', apiKey: '' };`,
-        env.ZT_BASIC_USER!,
-        password,
-      );
-    await setAuth(env.ZT_BASIC_PASS!);
+    const password = '[data-testid="auth-password"]';
+    // The host first: the fields typed next belong to it.
+    await typeOver(browser, '[data-testid="host-input"]', env.ZT_BASIC_URL!);
+    await openAuthPanel(browser);
+    await typeOver(browser, '[data-testid="auth-username"]', env.ZT_BASIC_USER!);
+    await typeOver(browser, password, env.ZT_BASIC_PASS!);
     await showCluster(browser, env.ZT_BASIC_URL!, 2);
-    const interval = await browser.$('[data-testid="cluster-interval"]');
-    await interval.setValue('1');
-    await browser.keys('Tab');
-    await click(browser, '[data-testid="cluster-monitoring-toggle"]');
+    await startMonitoringEvery(browser, 1);
     const cpuSamples = async () => (await viewState(browser)).nodes.find((n) => n.name === 'zt-one-1')!.charts.find((c) => c.name === 'os.cpu.percent')!.samples;
     await waitFor('two samples', async () => (await cpuSamples()) >= 2, 20000);
 
     // The password typed in the panel now differs: every poll gets 401 from the front.
-    await setAuth('wrong-password');
+    await typeOver(browser, password, 'wrong-password');
     await sleep(1500);
     const frozen = await cpuSamples();
     await sleep(3000);
@@ -312,10 +415,87 @@ describe('cluster view', () => {
     assert.equal(await cpuSamples(), frozen, 'no samples from refused polls');
     assert.equal(await browser.execute(`return document.querySelector('[data-testid="cluster-error"]')`), null);
 
-    await setAuth(env.ZT_BASIC_PASS!);
+    await typeOver(browser, password, env.ZT_BASIC_PASS!);
     await waitFor('samples again after the password is right', async () => (await cpuSamples()) >= Math.min(frozen + 2, 30), 20000);
     await click(browser, '[data-testid="cluster-monitoring-toggle"]');
-    await browser.execute(`document.querySelector('#app').__vue_app__.config.globalProperties.$pinia._s.get('connection').resetAuthFields();`);
+    await click(browser, '[data-testid="auth-clear"]');
+  });
+
+  test('a node that never answers its statistics does not stop monitoring, here or on the cluster connected next', { skip: needClusters('ZT_OS_URL') }, async () => {
+    const { browser } = app();
+    const { server, statsRequests } = await silentStatisticsPeer();
+    try {
+      await showCluster(browser, server.url, 1);
+      // The view's own load asks once too (and waits for the transport's limits): the timer's polls follow it.
+      await waitFor("the load's statistics request", async () => statsRequests.length >= 1, 10000);
+      await startMonitoringEvery(browser, 1);
+      await waitFor('the first poll of the timer', async () => statsRequests.length >= 2, 10000);
+      // The unanswered poll is cancelled at its deadline (10 s for a 1 s interval) and the next tick polls again.
+      await waitFor('a poll after the deadline', async () => statsRequests.length >= 3, 20000);
+      const first = statsRequests[1];
+      assert.notEqual(first.closedAt, null, 'the first poll of the timer was cancelled');
+      assert.equal(statsRequests[2].closedAt, null, 'the next one waits');
+      const waited = first.closedAt! - first.at;
+      assert.ok(waited >= 9000 && waited < 15000, `cancelled after ${waited} ms`);
+      assert.equal((await viewState(browser)).monitoring, 'Monitoring active');
+
+      const root = await reportedRoot(env.ZT_OS_URL!);
+      await showCluster(browser, env.ZT_OS_URL!, 2, (s) => s.nodes.some((n) => n.name === root.nodeName));
+      await startMonitoringEvery(browser, 1);
+      const cpu = async () => (await viewState(browser)).nodes.find((n) => n.name === root.nodeName)!.charts.find((c) => c.name === 'os.cpu.percent')!;
+      await waitFor('three samples from the cluster connected next', async () => (await cpu()).samples >= 3, 20000).catch(async (e: Error) => {
+        throw new Error(`${e.message}: ${JSON.stringify(await cpu())}`);
+      });
+      const before = (await cpu()).samples;
+      await waitFor('the samples keep coming', async () => (await cpu()).samples >= before + 2, 15000);
+      assert.match((await cpu()).value, /^\d+(\.\d)?%$/);
+      await click(browser, '[data-testid="cluster-monitoring-toggle"]');
+    } finally {
+      await server.close();
+    }
+  });
+
+  test('a relocating copy lies on the node it leaves, marked with the node it moves to, from the cluster state and from _cat/shards', { skip: needClusters('ZT_OS3_URL') }, async () => {
+    const { browser } = app();
+    const os3 = env.ZT_OS3_URL!;
+    await waitFor('the three-node cluster at rest', () => settled(os3), 30000);
+    const shards = async () => (await rest(os3, 'GET', '/_cat/shards/metrics?format=json&h=index,shard,prirep,state,node')) as CatShard[];
+    const replica = (await shards()).find((row) => row.shard === '0' && row.prirep === 'r' && row.state === 'STARTED');
+    assert.ok(replica?.node, 'a started replica of metrics/0');
+    const from = replica.node;
+    const holders = (await shards()).filter((row) => row.shard === '0').map((row) => row.node);
+    const to = ['zt-three-1', 'zt-three-2', 'zt-three-3'].find((name) => !holders.includes(name))!;
+    const front = await stateRefusingFront(os3);
+    // Recovery throttled to a byte per second keeps the copy relocating until the test cancels it.
+    await rest(os3, 'PUT', '/_cluster/settings', { transient: { 'indices.recovery.max_bytes_per_sec': '1b' } });
+    try {
+      await rest(os3, 'POST', '/_cluster/reroute', { commands: [{ move: { index: 'metrics', shard: 0, from_node: from, to_node: to } }] });
+      await waitFor('metrics/0 relocating', async () => (await shards()).some((row) => row.state === 'RELOCATING'), 10000);
+
+      const moving = (s: ViewState, node: string) =>
+        s.nodes.find((n) => n.name === node)?.indexes.find((i) => i.name === 'metrics')?.shards.filter((x) => x.title !== '') ?? [];
+      // The listing's node cell reads "from -> ip id to": three nodes, no fourth named after that text.
+      const fromCat = await showCluster(browser, front.url, 3, (s) => s.catNote);
+      assert.deepEqual(fromCat.nodes.map((n) => n.name).sort(), ['zt-three-1', 'zt-three-2', 'zt-three-3']);
+      assert.deepEqual(moving(fromCat, from).map((x) => [x.n, x.primary, x.title]), [['0 →', false, `Relocating to ${to}`]]);
+
+      const fromState = await showCluster(browser, os3, 3, (s) => !s.catNote);
+      assert.deepEqual(moving(fromState, from).map((x) => [x.n, x.primary, x.title]), [['0 →', false, `Relocating to ${to}`]]);
+      // The copy being built on the target is listed there, without the mark.
+      assert.deepEqual(moving(fromState, to), []);
+    } finally {
+      // Put the cluster back: the move cancelled (or undone when it already ended), recovery unthrottled.
+      const now = await shards();
+      if (now.some((row) => row.state === 'RELOCATING')) {
+        await rest(os3, 'POST', '/_cluster/reroute', { commands: [{ cancel: { index: 'metrics', shard: 0, node: to } }] });
+      }
+      await rest(os3, 'PUT', '/_cluster/settings', { transient: { 'indices.recovery.max_bytes_per_sec': null } });
+      if (now.some((row) => row.shard === '0' && row.node === to && row.state === 'STARTED')) {
+        await rest(os3, 'POST', '/_cluster/reroute', { commands: [{ move: { index: 'metrics', shard: 0, from_node: to, to_node: from } }] });
+      }
+      await waitFor('the cluster as it was', () => settled(os3), 30000);
+      await front.close();
+    }
   });
 
   test('"Direct query" on an index opens the direct query view', { skip: needClusters('ZT_OS_URL') }, async () => {
