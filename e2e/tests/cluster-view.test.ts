@@ -257,6 +257,17 @@ describe('cluster view', () => {
     const info = await popup(browser);
     assert.equal(info?.title, s.nodes[0].name);
     assert.match(info!.json, /"roles"/);
+    // The pop-up is a dialog: drawn above the update banner's layer, in no stacking context of the page.
+    const layers = (await browser.execute(`
+      const modal = document.querySelector('.cluster-json-modal');
+      const contexts = [];
+      for (let el = modal.parentElement; el && el !== document.documentElement; el = el.parentElement) {
+        const st = getComputedStyle(el);
+        if ((st.position !== 'static' && st.zIndex !== 'auto') || st.transform !== 'none' || Number(st.opacity) < 1 || st.filter !== 'none' || st.isolation === 'isolate' || st.contain !== 'none') contexts.push(el.className);
+      }
+      return { modal: Number(getComputedStyle(modal).zIndex), banner: Number(getComputedStyle(document.documentElement).getPropertyValue('--vaq-layer-banner')), contexts };`)) as { modal: number; banner: number; contexts: string[] };
+    assert.ok(layers.banner > 0 && layers.modal > layers.banner, JSON.stringify(layers));
+    assert.deepEqual(layers.contexts, []);
     await closePopup(browser);
 
     await click(browser, '[data-testid="cluster-health"]');
