@@ -39,7 +39,7 @@ const answers: Record<string, unknown> = {
   '_nodes/stats': { nodes: { n1: { os: { cpu: { percent: 7 } } }, n2: { os: { cpu: { percent: 9 } } } } },
 };
 
-async function mountView(options: { host?: string; status?: 'connected' | 'idle'; confirm?: boolean } = {}) {
+async function mountView(options: { host?: string; status?: 'connected' | 'idle' | 'error'; authFailed?: boolean; confirm?: boolean } = {}) {
   const http = createMemoryHttp((req: HttpRequest) => {
     const path = req.url.slice(HOST.length + 1);
     return path in answers ? jsonResponse(200, answers[path]) : jsonResponse(404, null);
@@ -51,6 +51,7 @@ async function mountView(options: { host?: string; status?: 'connected' | 'idle'
   const connection = useConnectionStore();
   connection.host = options.host ?? HOST;
   connection.status = options.status ?? 'connected';
+  if (options.authFailed) connection.errorKey = 'connection.authFailed';
   const router = createAppRouter(createMemoryHistory());
   await router.push('/cluster');
   const { wrapper } = mountWithApp(ClusterView, { platform, pinia, router, attach: true });
@@ -71,6 +72,7 @@ describe('ClusterView', () => {
   it.each([
     [{ host: '  ' }, 'Enter a cluster URL and connect to view the cluster.'],
     [{ status: 'idle' as const }, 'Not connected'],
+    [{ status: 'error' as const, authFailed: true }, 'Authentication failed: open the lock in the bar above to enter credentials.'],
   ])('shows only the connection state (%j)', async (options, text) => {
     const { wrapper, http } = await mountView(options);
     expect(wrapper.text()).toBe(text);

@@ -23,7 +23,7 @@ describe('index picker status line and row', () => {
     ['a loaded empty catalog', { indexCount: 0 }, { key: 'constructor.noIndexes' }, false],
     ['connecting before any load', { catalogLoaded: false, connectionStatus: 'connecting' }, { key: 'constructor.loadingIndexes' }, false],
     ['not connected', { catalogLoaded: false, connectionStatus: 'error', connectionErrorKey: 'connection.notConnected' }, { key: 'constructor.clickConnectHint' }, false],
-    ['refused credentials', { catalogLoaded: false, connectionStatus: 'error', connectionErrorKey: 'connection.authFailed' }, { key: 'constructor.openLockHint' }, false],
+    ['refused credentials', { catalogLoaded: false, connectionStatus: 'error', connectionErrorKey: 'connection.authFailed' }, { key: 'connection.openLockHint' }, false],
   ])('%s', (_name, extra, line, row) => {
     const state = { ...base, ...extra };
     expect(indexPickerStatus(state)).toEqual(line);

@@ -24,7 +24,7 @@ export function indexPickerStatus(s: IndexPickerState): StatusLine {
   if (s.loadingIndexes) return { key: 'constructor.loadingIndexes' };
   if (s.catalogLoaded) return s.indexCount === 0 ? { key: 'constructor.noIndexes' } : null;
   if (s.connectionStatus === 'connecting' || s.connectionStatus === 'connected') return { key: 'constructor.loadingIndexes' };
-  return { key: s.connectionErrorKey === 'connection.authFailed' ? 'constructor.openLockHint' : 'constructor.clickConnectHint' };
+  return { key: s.connectionErrorKey === 'connection.authFailed' ? 'connection.openLockHint' : 'constructor.clickConnectHint' };
 }
 
 /** The index input row: a host, no catalog error, and an index entered or a non-empty catalog at rest. */
