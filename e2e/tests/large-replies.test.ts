@@ -7,7 +7,20 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { APP_ORIGIN, appPerSuite, readClipboard, startHttpServer, waitFor, type App, type Browser, type TestServer } from '../lib/index.js';
+import type { ServerResponse } from 'node:http';
+import {
+  APP_ORIGIN,
+  appPerSuite,
+  commandName,
+  launchApp,
+  memoryOf,
+  readClipboard,
+  startHttpServer,
+  waitFor,
+  type App,
+  type Browser,
+  type TestServer,
+} from '../lib/index.js';
 
 const BIG_HITS = 14000;
 const TABLE_HITS = 1000;
@@ -224,4 +237,104 @@ describe('large replies in the app', () => {
     );
     assert.equal(lines[0].split(',').length, 2 + 45 + 3);
   });
+});
+
+const MIB = 1024 * 1024;
+const REPLY_LIMIT_MIB = 256;
+
+/** Writes `{"took":1,"hits":{"hits":[]},"pad":"xxx…"}` of `total` bytes in 1 MiB pieces, chunked, waiting for the client to take each. */
+async function streamPaddedReply(res: ServerResponse, total: number): Promise<void> {
+  const head = '{"took":1,"hits":{"total":{"value":0,"relation":"eq"},"hits":[]},"pad":"';
+  const tail = '"}';
+  res.writeHead(200, { 'content-type': 'application/json' });
+  const piece = Buffer.alloc(MIB, 'x');
+  let left = total - head.length - tail.length;
+  res.write(head);
+  while (left > 0 && !res.destroyed) {
+    const part = left >= piece.length ? piece : piece.subarray(0, left);
+    left -= part.length;
+    if (!res.write(part)) {
+      await new Promise<void>((resolve) => {
+        const go = () => {
+          res.off('drain', go).off('close', go);
+          resolve();
+        };
+        res.on('drain', go).on('close', go);
+      });
+    }
+  }
+  if (!res.destroyed) res.end(tail);
+}
+
+/** Resident memory of the app's web processes, sampled until `until` settles; answers the peak in MiB. */
+async function peakWebMemory(app: App, until: Promise<unknown>): Promise<{ beforeMiB: number; peakMiB: number }> {
+  const webPids: number[] = [];
+  for (const pid of await app.appProcesses()) if ((await commandName(pid)).startsWith('WebKitWebProce')) webPids.push(pid);
+  assert.ok(webPids.length > 0, 'a web process');
+  const sample = async () => (await memoryOf(webPids)).rssKiB / 1024;
+  const beforeMiB = await sample();
+  let peakMiB = beforeMiB;
+  let settled = false;
+  void until.finally(() => (settled = true));
+  while (!settled) {
+    peakMiB = Math.max(peakMiB, await sample());
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  return { beforeMiB, peakMiB: Math.max(peakMiB, await sample()) };
+}
+
+describe('replies beyond what the page reads whole', () => {
+  let server: TestServer;
+  before(async () => {
+    server = await startHttpServer((req, res) => {
+      const size = /^\/pad-(\d+)\//.exec(req.url ?? '')?.[1];
+      if (!size) return void res.writeHead(404).end('{}');
+      void streamPaddedReply(res, Number(size) * MIB);
+    });
+  });
+  after(async () => {
+    await server?.close();
+  });
+  async function openPadded(app: App, mebibytes: number): Promise<{ state: string; text: string; grownMiB: number }> {
+    const { browser } = app;
+    await browser.url(`${APP_ORIGIN}/__test__/results.html?${new URLSearchParams({ host: server.url, path: `pad-${mebibytes}/_search` })}`);
+    const finished = waitFor(
+      'the results page to settle',
+      async () => {
+        const value = (await browser.execute(`return document.querySelector('.results-test-page')?.dataset.state ?? null;`)) as string | null;
+        return value === 'done' || value === 'failed' ? value : undefined;
+      },
+      180000,
+    );
+    const memory = await peakWebMemory(app, finished);
+    const state = await finished;
+    const text = (await browser.execute(`return document.querySelector('.results-test-page').innerText;`)) as string;
+    return { state, text, grownMiB: Math.round(memory.peakMiB - memory.beforeMiB) };
+  }
+
+  // Each in a fresh app, so that no earlier reply's memory is still being given back. The transport
+  // holds the decoded pieces and their join (twice the body); a cut reply is never joined. The page
+  // then parses the text (one more copy of this reply's one big string), and the chunks and pieces
+  // the collector has not yet taken back come on top: measured here +408 MiB for the cut reply and
+  // +540 MiB for 160 MiB (on a fresh app). Before the limit and the chunk-by-chunk decoding, a
+  // 300 MiB reply peaked at 2.5 GB.
+  const cases: Array<[string, number, 'done' | 'failed', number]> = [
+    [`a reply beyond ${REPLY_LIMIT_MIB} MB is cancelled and says so`, 300, 'failed', 2.5 * REPLY_LIMIT_MIB],
+    ['a reply below the limit is shown', 160, 'done', 4 * 160],
+  ];
+  for (const [name, mebibytes, state, boundMiB] of cases) {
+    test(`${name}; the page's memory stays bounded by what it read`, async () => {
+      const app = await launchApp();
+      try {
+        const shown = await openPadded(app, mebibytes);
+        process.stdout.write(`[large-replies] web process peak for a ${mebibytes} MiB reply: +${shown.grownMiB} MiB\n`);
+        assert.equal(shown.state, state, shown.text.slice(0, 300));
+        if (state === 'failed') assert.ok(shown.text.includes(`Reply larger than ${REPLY_LIMIT_MIB} MB: not shown`), shown.text.slice(0, 300));
+        assert.equal(await app.browser.execute('return 6 * 7'), 42, 'the page answers');
+        assert.ok(shown.grownMiB < boundMiB, `+${shown.grownMiB} MiB`);
+      } finally {
+        await app.close();
+      }
+    });
+  }
 });
