@@ -95,6 +95,15 @@ async function openTab(browser: Browser, route: string): Promise<void> {
   await waitFor(`the ${route} tab`, async () => (await browser.execute('return location.hash')) === `#/${route}`, 5000);
 }
 
+/** Chooses a language in the settings' own language list, and closes the settings again. */
+async function chooseLanguage(browser: Browser, code: string): Promise<void> {
+  await click(browser, '.settings-menu__button');
+  await click(browser, '.settings-menu__panel .locale-switcher__trigger');
+  await click(browser, `.locale-switcher__option[data-locale="${code}"]`);
+  await waitFor(`the ${code} texts`, async () => (await browser.execute('return document.documentElement.lang')) === code, 10000);
+  if (await browser.$('.settings-menu__panel').isExisting()) await click(browser, '.settings-menu__button');
+}
+
 async function popup(browser: Browser): Promise<{ title: string; json: string } | null> {
   return (await browser.execute(`
     const modal = document.querySelector('.cluster-json-modal');
@@ -506,6 +515,50 @@ describe('cluster view', () => {
       }
       await waitFor('the cluster as it was', () => settled(os3), 30000);
       await front.close();
+    }
+  });
+
+  test('the active template stays marked after Save as, Save and a return to the view, and the view speaks the chosen language', { skip: needClusters('ZT_OS_URL') }, async () => {
+    const { browser } = app();
+    await showCluster(browser, env.ZT_OS_URL!, 2);
+    const marked = async () =>
+      (await browser.execute(`return [...document.querySelectorAll('[data-testid="cluster-template"][aria-pressed="true"]')].map((b) => b.textContent.trim())`)) as string[];
+    const saveWithName = async (button: string, name: string) => {
+      await click(browser, `[data-testid="${button}"]`);
+      await typeOver(browser, '[data-testid="cluster-template-name"]', name);
+      await browser.keys('Enter');
+      await waitFor(`the template saved as ${name}`, async () => !(await browser.$('[data-testid="cluster-template-name"]').isExisting()), 5000);
+    };
+    await click(browser, '[data-testid="cluster-params-toggle"]');
+    assert.deepEqual(await marked(), ['default']);
+    await saveWithName('cluster-template-save-as', 'mine');
+    assert.deepEqual(await marked(), ['mine']);
+    await saveWithName('cluster-template-save', 'renamed');
+    assert.deepEqual(await marked(), ['renamed']);
+    await openTab(browser, 'compare');
+    await openTab(browser, 'cluster');
+    await waitFor('the cards again', async () => (await viewState(browser))?.nodes.length === 2, 20000);
+    assert.deepEqual(await marked(), ['renamed']);
+
+    await chooseLanguage(browser, 'de');
+    try {
+      await click(browser, '[data-testid="cluster-expand-all"]');
+      const s = await viewState(browser);
+      assert.deepEqual(s.nodes.map((n) => [n.name, n.badge]), [
+        ['nicht zugewiesen', null],
+        [s.nodes[1].name, 'master'],
+      ]);
+      assert.equal(await browser.$('[data-testid="cluster-master-badge"]').getText(), 'Master');
+      assert.deepEqual(
+        await browser.execute(`return [...document.querySelectorAll('[data-testid="cluster-template"]')].map((b) => b.textContent.trim())`),
+        ['Standard', 'renamed'],
+      );
+      await browser.$('[data-node-id="unassigned"] [data-index="logs-app"] [data-testid="cluster-shard"]').click();
+      assert.equal((await popup(browser))?.title, 'logs-app Shard 0');
+      await closePopup(browser);
+    } finally {
+      await chooseLanguage(browser, 'en');
+      await click(browser, '[data-testid="cluster-template"]');
     }
   });
 
