@@ -130,6 +130,13 @@ describe('connect', () => {
     expect(reset).not.toHaveBeenCalled();
   });
 
+  it('lets whenReady, asked right after a connect, see the outcome of that connect', async () => {
+    const { connection } = setup();
+    void connection.connect('es:9200');
+    await connection.whenReady();
+    expect(connection.status).toBe('connected');
+  });
+
   it('gives up a probe that has no answer after 30 seconds, and connects again afterwards', async () => {
     vi.useFakeTimers();
     try {

@@ -91,6 +91,8 @@ export const useConnectionStore = defineStore('connection', () => {
   let inFlight: { done: Promise<boolean>; target: string; signature: string; abandon: () => boolean } | null = null;
   /** The newest connect that waits for the running attempt to settle before it starts its own. */
   let waiting: Promise<boolean> | null = null;
+  /** Connects whose host text is still taking effect, before they start or join an attempt. */
+  const starting = new Set<Promise<void>>();
   const connectedListeners: ConnectedListener[] = [];
   const failedListeners: ConnectFailedListener[] = [];
   const endedListeners: ConnectionEndedListener[] = [];
@@ -253,7 +255,13 @@ export const useConnectionStore = defineStore('connection', () => {
       fail('connection.pleaseSetHost', null);
       return false;
     }
-    await settleHost(typed, { adoptHostless: true });
+    const settled = settleHost(typed, { adoptHostless: true });
+    starting.add(settled);
+    try {
+      await settled;
+    } finally {
+      starting.delete(settled);
+    }
     return connectBound(target, options);
   }
 
@@ -302,9 +310,9 @@ export const useConnectionStore = defineStore('connection', () => {
 
   async function whenReady(): Promise<void> {
     // Also a connect that waits its turn, so that callers see where the requests ended.
-    while (inFlight || waiting) {
+    while (inFlight || waiting || starting.size > 0) {
       try {
-        await (waiting ?? inFlight!.done);
+        await (waiting ?? inFlight?.done ?? Promise.race(starting));
       } catch {
         // the outcome is read from the state
       }
