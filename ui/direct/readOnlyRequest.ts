@@ -103,20 +103,29 @@ export function normalizedMethod(method: string): string {
 }
 
 /**
+ * True when a POST of this body to this path only reads: a search, count, multi-get,
+ * field-capabilities, validate, explain, terms-enum, ranking-evaluation or query-language
+ * endpoint. The body (read only for SQL) is none when there is none or it is not JSON.
+ */
+export function postOnlyReads(path: string, body: () => string | null): boolean {
+  const segments = pathSegments(path);
+  if (!segments) return false;
+  if (isReadEndpoint(segments) || isExplain(segments)) return true;
+  const language = queryLanguageEndpoint(segments);
+  if (language === null) return false;
+  return !SQL_STATEMENT_ENDPOINTS.has(language) || sqlStatementReads(body());
+}
+
+/**
  * True when the request, as it would be sent now (variables substituted), only reads: a GET or
- * HEAD, or a POST to a search, count, multi-get, field-capabilities, validate, explain,
- * terms-enum, ranking-evaluation or query-language endpoint.
+ * HEAD, or a POST that `postOnlyReads`.
  */
 export function isReadOnlyRequest(request: DirectRequest): boolean {
   const method = normalizedMethod(request.direct_query_type);
   if (method === 'GET' || method === 'HEAD') return true;
   if (method !== 'POST') return false;
-  const segments = pathSegments(expandedUrl(request));
-  if (!segments) return false;
-  if (isReadEndpoint(segments) || isExplain(segments)) return true;
-  const language = queryLanguageEndpoint(segments);
-  if (language === null) return false;
-  if (!SQL_STATEMENT_ENDPOINTS.has(language)) return true;
-  const body = expandedBody(request);
-  return body.ok && sqlStatementReads(body.body);
+  return postOnlyReads(expandedUrl(request), () => {
+    const body = expandedBody(request);
+    return body.ok ? body.body : null;
+  });
 }

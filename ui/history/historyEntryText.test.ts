@@ -74,6 +74,8 @@ describe('historyEntryText', () => {
 describe('shouldAutoRunHistoryEntry', () => {
   it.each([
     [constructorEntry({}), true],
+    [constructorEntry({ index: 'logs' }), true],
+    [constructorEntry({ index: 'logs/_doc' }), false],
     [direct({ direct_query_type: 'POST', direct_url: 'logs/_search' }), true],
     [direct({ direct_query_type: 'POST', direct_url: 'logs/_doc' }), false],
     [direct({ direct_query_type: 'GET' }), true],

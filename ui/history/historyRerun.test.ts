@@ -58,13 +58,17 @@ describe('onHostConnected on a first connection', () => {
     expect(direct.executing).toBe(false);
   });
 
-  it('runs a constructor entry in the constructor view', async () => {
-    const entry: HistoryEntry = { type: 'constructor', index: 'products', size: 5, page: 1, parts: [], sourceFields: [] };
+  it.each([
+    ['an index is searched', 'products', [`${HOST}/products/_search`]],
+    // x/_doc/_search would store a document with the id "_search".
+    ['an index text that names a document endpoint is put back but not searched', 'ux-test/_doc', []],
+  ])('runs a constructor entry in the constructor view: %s', async (_n, index, urls) => {
+    const entry: HistoryEntry = { type: 'constructor', index, size: 5, page: 1, parts: [], sourceFields: [] };
     const { http, router, constructor } = await setup({ history: [entry] });
     await onHostConnected(null);
     expect(router.currentRoute.value.name).toBe('constructor');
-    expect(constructor.getQuery().index).toBe('products');
-    expect(http.requests.map((r) => r.url)).toContain(`${HOST}/products/_search`);
+    expect(constructor.getQuery().index).toBe(index);
+    expect(http.requests.map((r) => r.url).filter((url) => url.endsWith('_search'))).toEqual(urls);
   });
 
   it.each([

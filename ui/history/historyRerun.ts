@@ -1,7 +1,9 @@
 // Putting history entries back into their views, and re-running after a change of cluster.
 import { useConstructorStore } from '../constructor/useConstructorStore';
 import { expandedUrl, readDirectRequest } from '../direct/directRequest';
-import { isReadOnlyRequest } from '../direct/readOnlyRequest';
+import { buildSearchPath } from '../constructor/queryBuilders';
+import type { ConstructorQuery } from '../constructor/queryModel';
+import { isReadOnlyRequest, postOnlyReads } from '../direct/readOnlyRequest';
 import { useDirectQueryStore } from '../direct/useDirectQueryStore';
 import { getPlatformContext } from '../platform/platformContext';
 import { useConnectionStore } from '../servers/useConnectionStore';
@@ -9,11 +11,21 @@ import { loadHistory, type HistoryEntry } from './queryHistory';
 import { useRouteAccessStore } from './useRouteAccessStore';
 
 /**
- * A constructor entry is a search and always runs again; a direct entry only when the request it
+ * Whether the constructor's search of this form only reads. An index text such as "x/_doc" would
+ * post to x/_doc/_search, which stores a document with the id "_search". A form without an index
+ * counts as reading: its search sends nothing, and the constructor says what is missing.
+ */
+function searchOnlyReads(form: ConstructorQuery): boolean {
+  const path = buildSearchPath(form);
+  return path === null || postOnlyReads(path, () => null);
+}
+
+/**
+ * A constructor entry runs again when its search only reads; a direct entry when the request it
  * puts back (read as the direct view reads it) only reads.
  */
 export function shouldAutoRunHistoryEntry(entry: HistoryEntry): boolean {
-  return entry.type === 'constructor' || isReadOnlyRequest(readDirectRequest(entry));
+  return entry.type === 'constructor' ? searchOnlyReads(entry) : isReadOnlyRequest(readDirectRequest(entry));
 }
 
 /** Puts the entry back into its view, opens the view and runs it where that is allowed. */
@@ -23,7 +35,8 @@ export async function applyHistoryEntry(entry: HistoryEntry): Promise<void> {
     const constructor = useConstructorStore();
     constructor.restoreFromHistory(entry);
     await routes.navigate('constructor');
-    await constructor.search();
+    // Judged on what is on screen now, which is what would be sent.
+    if (searchOnlyReads(constructor.getQuery())) await constructor.search();
     return;
   }
   const direct = useDirectQueryStore();
@@ -48,7 +61,7 @@ export async function rerunCurrentFormQuery(): Promise<void> {
   const route = useRouteAccessStore().currentRouteName();
   if (route === 'constructor') {
     const q = constructor.getQuery();
-    if ((q.index.trim() !== '' || q.parts.length > 0) && constructor.indexSelected) await constructor.search();
+    if ((q.index.trim() !== '' || q.parts.length > 0) && constructor.indexSelected && searchOnlyReads(q)) await constructor.search();
   } else if (route === 'direct') {
     const q = direct.getQuery();
     if (expandedUrl(q) !== '') await direct.execIfReadOnly();
