@@ -14,6 +14,7 @@ import {
   httpThroughBridge,
   installUrlHandler,
   launchApp,
+  memoryOf,
   postRawMessage,
   readBody,
   sleep,
@@ -92,12 +93,20 @@ function testServerHandler(seen: Seen[]): http.RequestListener {
       setTimeout(() => req.socket.resetAndDestroy(), 200);
     } else if (route === '/slow') {
       setTimeout(() => res.end(url.searchParams.get('id') ?? ''), Number(url.searchParams.get('ms') ?? 1000));
+    } else if (route === '/bomb-br') {
+      // 64 MiB of zeros in a few bytes.
+      res.writeHead(200, { 'Content-Type': 'application/json', 'Content-Encoding': 'br' });
+      res.end(BROTLI_BOMB);
+    } else if (route === '/silent') {
+      // Accepts and never answers.
     } else {
       res.writeHead(404);
       res.end('not found');
     }
   };
 }
+
+const BROTLI_BOMB = zlib.brotliCompressSync(Buffer.alloc(64 * MiB));
 
 const expectOk = (r: BridgeResponse) => {
   assert.ok(r.ok, `the exchange failed: ${JSON.stringify(r)}`);
@@ -360,6 +369,63 @@ describe('host bridge', () => {
         assertFailedWithText(await callBridge(app.browser, 'httpSend', { rid: unknown }), `httpSend(${unknown})`);
         assertFailedWithText(await callBridge(app.browser, 'httpReadBody', { rid: unknown }), `httpReadBody(${unknown})`);
       }
+      await assertStillServing();
+    });
+
+    test('unread compressed bodies hold no more than the caps in the host', async () => {
+      const host = await app.appPid();
+      const residentMiB = async () => (await memoryOf([host])).rssKiB / 1024;
+      const before = await residentMiB();
+      const bodies: number[] = [];
+      for (let i = 0; i < 16; i++) {
+        const rid = await callBridge<number>(app.browser, 'httpFetch', { clientConfig: { method: 'GET', url: `${server.url}/bomb-br`, headers: [], data: null } });
+        assert.ok(rid.ok);
+        const head = await callBridge<{ rid: number }>(app.browser, 'httpSend', { rid: rid.value });
+        assert.ok(head.ok, JSON.stringify(head));
+        bodies.push(head.value.rid);
+      }
+      // Nobody reads: each transfer decodes up to its share of the caps and waits.
+      await sleep(3000);
+      const grown = (await residentMiB()) - before;
+      process.stdout.write(`[host-bridge] the host grew by ${Math.round(grown)} MiB with 16 unread brotli bombs\n`);
+      // 64 MiB of unread bodies in all, plus the decoders' windows; it was 1 GB (16 × 64 MiB).
+      assert.ok(grown < 200, `the host grew by ${Math.round(grown)} MiB`);
+      for (const rid of bodies) assert.ok((await callBridge(app.browser, 'httpCancelBody', { rid })).ok);
+      await assertStillServing();
+    });
+
+    test('cancelled requests to a server that never answers stop at once and give their places back', async () => {
+      const outcome = (await app.browser.executeAsync(
+        `const [url, done] = arguments;
+        const call = (op, args) => window.zentavoHost.postMessage({ op, args });
+        const fetchOne = () => call('httpFetch', { clientConfig: { method: 'GET', url, headers: [], data: null } });
+        (async () => {
+          // Every place still free (earlier calls of this suite may hold some) is taken.
+          const rids = [];
+          let refused = 'never refused';
+          for (let i = 0; i < 300; i++) {
+            const rid = await fetchOne().catch((e) => e);
+            if (rid instanceof Error) {
+              refused = rid.message;
+              break;
+            }
+            rids.push(rid);
+          }
+          const sends = rids.map((rid) => call('httpSend', { rid }).then(() => 'answered', (e) => e.message));
+          const started = Date.now();
+          for (const rid of rids) await call('httpCancelRequest', { rid });
+          const failures = await Promise.all(sends);
+          const again = await fetchOne().then((rid) => call('httpCancelRequest', { rid }).then(() => 'accepted'), (e) => e.message);
+          done({ refused, taken: rids.length, failures: [...new Set(failures)], tookMs: Date.now() - started, again });
+        })().catch((e) => done({ error: String(e) }));`,
+        `${server.url}/silent`,
+      )) as { refused: string; taken: number; failures: string[]; tookMs: number; again: string; error?: string };
+      assert.equal(outcome.error, undefined, outcome.error);
+      assert.equal(outcome.refused, 'httpFetch: too many open requests');
+      assert.ok(outcome.taken > 200, `${outcome.taken} places were free`);
+      assert.deepEqual(outcome.failures, ['httpSend: the request was cancelled']);
+      assert.ok(outcome.tookMs < 10000, `${outcome.tookMs} ms`);
+      assert.equal(outcome.again, 'accepted');
       await assertStillServing();
     });
   });
