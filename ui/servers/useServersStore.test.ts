@@ -95,6 +95,8 @@ describe('servers store', () => {
     ['host named like a group', 'host', 'Prod', 'http://new', null],
     ['host alias differing in case', 'host', 'dev', 'http://new', null],
     ['host alias differing in an inner blank', 'host', 'D ev', 'http://new', null],
+    ['host with a password written into it', 'host', 'New', 'http://admin:secret@new/', null],
+    ['host saved already, but for a password', 'host', 'Local', 'http://u:p@localhost:9200', 'This host URL is already in the list'],
     ['group named like a host', 'group', 'Dev', '', 'This alias is already used'],
     ['group named like a group', 'group', 'EU', '', 'This alias is already used'],
     ['group with a new name', 'group', ' Stage ', '', null],
