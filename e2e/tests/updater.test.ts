@@ -7,7 +7,7 @@ import crypto from 'node:crypto';
 import fs from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
-import { executableOf, launchApp, run, sleep, startHttpServer, waitFor, type App, type Browser } from '../lib/index.js';
+import { executableOf, launchApp, run, sleep, startHttpServer, waitFor, type App, type Browser, type LaunchOptions } from '../lib/index.js';
 import {
   buildUpdateFixtures,
   CURRENT_BINARY,
@@ -56,13 +56,15 @@ function publishNext(signature = releaseSignature) {
 }
 
 /** Starts the current version as a fresh user; `home` replaces the user's home folder. */
-function startApp(options: { binary?: string; home?: string } = {}): Promise<App> {
+function startApp(options: { binary?: string; home?: string; prepare?: LaunchOptions['prepare'] } = {}): Promise<App> {
   site.requests.length = 0;
   site.pings.length = 0;
   const env: Record<string, string> = { ZENTAVO_TEST_EXTRA_CA_FILE: site.caFile };
   if (options.home) env.HOME = options.home;
-  return launchApp({ binary: options.binary ?? CURRENT_BINARY, env });
+  return launchApp({ binary: options.binary ?? CURRENT_BINARY, env, prepare: options.prepare });
 }
+
+const updatesFolder = (app: App) => path.join(app.dirs.cacheHome, 'com.zentavo.desktop', 'updates');
 
 async function manifestRequested(): Promise<void> {
   await waitFor('the update check', () => site.requests.includes('GET /updates/latest.json'), 30000);
@@ -93,10 +95,19 @@ async function processesRunning(program: string): Promise<number[]> {
 }
 
 describe('update check', () => {
-  test('the running version on the site: nothing shown, nothing logged', async () => {
+  test('the running version on the site: nothing shown, nothing logged; a download left by a crash is removed', async () => {
     site.manifest = { json: manifestFor(versions.current, { url: packageUrl(), signature: base64(releaseSignature) }) };
-    const app = await startApp();
+    const app = await startApp({
+      prepare: async (dirs) => {
+        const folder = path.join(dirs.cacheHome, 'com.zentavo.desktop', 'updates');
+        await fs.mkdir(folder, { recursive: true });
+        await fs.writeFile(path.join(folder, 'package-Xk2p9Q'), releasePackage.subarray(0, 4096));
+        await fs.writeFile(path.join(folder, 'notes.txt'), 'not ours');
+      },
+    });
     try {
+      await waitFor('the partial download to be removed', async () => !(await fs.readdir(updatesFolder(app))).includes('package-Xk2p9Q'), 30000);
+      assert.deepEqual(await fs.readdir(updatesFolder(app)), ['notes.txt']);
       await manifestRequested();
       // The answer reaches the page within moments; give it time to show anything at all.
       await sleep(3000);
@@ -173,6 +184,13 @@ describe('installing an offered release', () => {
       ['a tampered trusted comment', releaseSignature.replace(trustedLine, `${trustedLine}\tadmin`), () => {}, /trusted comment's signature does not verify/],
       ['a redirect to plain http', releaseSignature, () => (site.download = { redirect: `${plain.url}/zentavo.deb` }), /Protocol "http" not supported/],
       ['a download that never ends', releaseSignature, () => (site.download = { endless: true }), /larger than 256 MiB/],
+      // The manifest is not signed: it cannot pass off the signed release as another version.
+      [
+        'a manifest that names a far newer version than the signed package',
+        releaseSignature,
+        () => (site.manifest = { json: manifestFor('99.0.0', { url: packageUrl(), signature: base64(releaseSignature) }) }),
+        new RegExp(`the package is version ${versions.next.replace(/\./g, '\\.')}, not the offered one`),
+      ],
     ];
     try {
       for (const [name, signature, arrange, reason] of cases) {
@@ -190,7 +208,7 @@ describe('installing an offered release', () => {
             assert.match(updaterLog(app).find((line) => line.includes('[updater] install failed')) ?? app.log(), reason);
             await assert.rejects(fs.access(path.join(app.dirs.home, '.local', 'bin', 'zentavo')));
             // The refused download is not kept.
-            assert.deepEqual(await fs.readdir(path.join(app.dirs.cacheHome, 'com.zentavo.desktop', 'updates')), []);
+            assert.deepEqual(await fs.readdir(updatesFolder(app)), []);
             assert.deepEqual(await processesRunning(path.join(app.dirs.home, '.local', 'bin', 'zentavo')), []);
           } finally {
             await app.close();
