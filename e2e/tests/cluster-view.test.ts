@@ -132,10 +132,12 @@ async function showCluster(browser: Browser, url: string, nodeCount: number, sho
     window.__connectAttemptSeen = false;
     new MutationObserver(() => { if (button.disabled) window.__connectAttemptSeen = true; }).observe(button, { attributes: true });`);
   await click(browser, '[data-testid="connect-button"]');
+  // Connect starts no attempt when that host is connected already (with the same credentials).
+  const clicked = Date.now();
   await waitFor(`connected to ${url}`, async () => {
     const bar = await barState(browser);
     const attempted = (await browser.execute('return window.__connectAttemptSeen')) === true;
-    return attempted && !bar.busy && /^Version: /.test(bar.text) && (await hostValue(browser)) === url;
+    return (attempted || Date.now() - clicked > 2000) && !bar.busy && /^Version: /.test(bar.text) && (await hostValue(browser)) === url;
   }, 30000).catch(async (e: Error) => {
     throw new Error(`${e.message}; bar is ${JSON.stringify(await barState(browser))}`);
   });
@@ -446,7 +448,7 @@ describe('cluster view', () => {
     const { server, statsRequests } = await silentStatisticsPeer();
     try {
       await showCluster(browser, server.url, 1);
-      // The view's own load asks once too (and waits for the transport's limits): the timer's polls follow it.
+      // The view's own load asks once too (and leaves the statistics out at its deadline): the timer's polls follow it.
       await waitFor("the load's statistics request", async () => statsRequests.length >= 1, 10000);
       await startMonitoringEvery(browser, 1);
       await waitFor('the first poll of the timer', async () => statsRequests.length >= 2, 10000);
@@ -458,6 +460,7 @@ describe('cluster view', () => {
       const waited = first.closedAt! - first.at;
       assert.ok(waited >= 9000 && waited < 15000, `cancelled after ${waited} ms`);
       assert.equal((await viewState(browser)).monitoring, 'Monitoring active');
+      assert.equal(await browser.$('[data-testid="cluster-refresh"]').isEnabled(), true, 'the load ended');
 
       const root = await reportedRoot(env.ZT_OS_URL!);
       await showCluster(browser, env.ZT_OS_URL!, 2, (s) => s.nodes.some((n) => n.name === root.nodeName));

@@ -148,6 +148,18 @@ describe('loadCluster', () => {
     expect(store.errorKey).toBe('connection.notConnected');
   });
 
+  it('leaves the statistics out when they get no answer within the poll deadline, and ends the load with the layout', async () => {
+    vi.useFakeTimers();
+    const { store } = setup({ ...readable, '_nodes/stats': () => new Promise<HttpResponse>(() => {}) });
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    let done = false;
+    void store.loadCluster().then(() => (done = true));
+    await vi.advanceTimersByTimeAsync(9999);
+    expect([done, store.loading, store.nodes.length]).toEqual([false, true, 3]);
+    await vi.advanceTimersByTimeAsync(1);
+    expect([done, store.loading, store.errorKey, store.nodesStats]).toEqual([true, false, null, null]);
+  });
+
   it('drops answers that arrive after the data was reset for another host', async () => {
     let release: ((r: HttpResponse) => void) | null = null;
     const { store } = setup({ ...readable, '_cluster/state': () => new Promise((resolve) => (release = resolve)) });

@@ -31,7 +31,7 @@ import {
   type ParamTemplate,
   type StatParam,
 } from './paramTemplates';
-import { pollDeadlineMs, withDeadline } from './pollDeadline';
+import { PollDeadlineError, pollDeadlineMs, withDeadline } from './pollDeadline';
 import { createRepeatingTimer } from './repeatingTimer';
 import type { MessageKey } from '../i18n/messageKeys';
 
@@ -150,13 +150,28 @@ export const useClusterStore = defineStore('cluster', () => {
       indexesMetadata.value = routing.indexesMetadata;
       rawHealth.value = healthAnswer.ok ? healthAnswer.data : null;
       clusterHealth.value = healthAnswer.ok ? parseClusterHealth(healthAnswer.data) : null;
-      await fetchStats();
+      await statsWithinDeadline();
     } catch (error) {
       if (!current()) return;
       errorKey.value = 'cluster.loadFailed';
       errorDetail.value = errorMessageOf(error);
     } finally {
       if (load === latestLoad) loading.value = false;
+    }
+  }
+
+  /**
+   * The statistics step of a load. A node that never answers must not keep the load (and the
+   * Refresh button) waiting: at the poll deadline the statistics are left out, as a failed poll
+   * of the timer would leave them, and the layout stands.
+   */
+  async function statsWithinDeadline(): Promise<void> {
+    const poll = withDeadline((signal) => fetchStats(signal), pollDeadlineMs(clampMonitoringInterval(monitoringIntervalSec.value)));
+    try {
+      await poll.promise;
+    } catch (error) {
+      if (!(error instanceof PollDeadlineError)) throw error;
+      console.warn('[cluster] statistics of the load left out', errorMessageOf(error));
     }
   }
 
