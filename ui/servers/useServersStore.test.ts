@@ -184,4 +184,13 @@ describe('servers store', () => {
     expect(http.requests.filter((r) => !r.url.endsWith('/_alias'))[1]).toMatchObject({ url: 'http://127.0.0.1:9200', headers: { Authorization: `ApiKey ${btoa('id:k')}` } });
     expect(servers.currentAlias).toBe('EU / N');
   });
+
+  it('selecting an entry stored with a password in its host moves it to the credential store', async () => {
+    const { servers, connection, http, vault, storage } = await setup([{ id: '9', name: 'Old', is_group: false, host: 'http://admin:pw@old:9200' }]);
+    await servers.selectHost(servers.list[0]);
+    expect(connection.$state).toMatchObject({ host: 'http://old:9200', status: 'connected' });
+    expect(http.requests[0]).toMatchObject({ url: 'http://old:9200', headers: { Authorization: `Basic ${btoa('admin:pw')}` } });
+    expect(JSON.parse(vault.records.get(credentialRecordName('http://old:9200'))!)).toMatchObject({ username: 'admin', password: 'pw' });
+    expect(await storage.get('last_host')).toBe('http://old:9200');
+  });
 });

@@ -132,8 +132,10 @@ export const useServersStore = defineStore('servers', () => {
   async function selectHost(entry: ServerEntry) {
     const host = entry.host ?? '';
     connection.host = host;
-    await connection.applyCredentialsForHost(host);
-    await connection.connect(host);
+    // The host's own credentials, none typed for another host (a password in an entry stored by
+    // an earlier version moves to the credential store).
+    await connection.settleHost(host);
+    await connection.connect(splitUserInfo(host).host);
   }
 
   function groupName(groupId: string | null | undefined): string {
