@@ -315,9 +315,9 @@ describe('replies beyond what the page reads whole', () => {
   // Each in a fresh app, so that no earlier reply's memory is still being given back. The transport
   // holds the decoded pieces and their join (twice the body); a cut reply is never joined. The page
   // then parses the text (one more copy of this reply's one big string), and the chunks and pieces
-  // the collector has not yet taken back come on top: measured here +408 MiB for the cut reply and
-  // +540 MiB for 160 MiB (on a fresh app). Before the limit and the chunk-by-chunk decoding, a
-  // 300 MiB reply peaked at 2.5 GB.
+  // the collector has not yet taken back come on top: measured here +408 to +431 MiB for the cut
+  // reply and +516 to +540 MiB for 160 MiB (on a fresh app). Without the limit a reply was read
+  // whatever its size: the transport alone grew the web process by 1 GB for a 1000 MiB reply.
   const cases: Array<[string, number, 'done' | 'failed', number]> = [
     [`a reply beyond ${REPLY_LIMIT_MIB} MB is cancelled and says so`, 300, 'failed', 2.5 * REPLY_LIMIT_MIB],
     ['a reply below the limit is shown', 160, 'done', 4 * 160],
