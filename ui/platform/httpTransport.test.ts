@@ -181,11 +181,12 @@ describe('HTTP transport', () => {
       ['one byte beyond it: no read after the chunk that crossed', [], [mib(1), half, dataChunk(bytes(0x20)), END], TOO_LARGE, 3],
       ['announced beyond it: no read at all', [['Content-Length', String(2 * MIB)]], [END], TOO_LARGE, 0],
       ['compressed, announced beyond it: the body as read counts', [['Content-Encoding', 'gzip'], ['Content-Length', String(2 * MIB)]], [mib(1), END], null, 2],
-    ] as Array<[string, Array<[string, string]>, Step[], string | null, number]>)(
+      ['a HEAD answer announcing a large body it does not send', [['Content-Length', String(2 * MIB)]], [END], null, 1, 'HEAD'],
+    ] as Array<[string, Array<[string, string]>, Step[], string | null, number, string?]>)(
       '%s',
-      async (_name, headers, chunks, failure, reads) => {
+      async (_name, headers, chunks, failure, reads, method = 'GET') => {
         const { bridge, calls } = fakeBridge({ headers, chunks });
-        const request = createBridgeHttpTransport(bridge, limit).request({ url: 'http://h/' });
+        const request = createBridgeHttpTransport(bridge, limit).request({ url: 'http://h/', method });
         if (failure) {
           await expect(request).rejects.toThrow(new ReplyTooLargeError(failure, limit.maxBytes));
           await expect(request).rejects.toBeInstanceOf(ReplyTooLargeError);

@@ -142,7 +142,8 @@ export function createBridgeHttpTransport(bridge: HostBridge, limit: ReplyLimit 
     if (head === ABORTED) throw new Aborted();
     const ok = head.status >= 200 && head.status <= 299;
     if (BODYLESS_STATUSES.has(head.status)) return { ok, status: head.status, data: null, rawText: '' };
-    if ((announcedLength(head) ?? 0) > limit.maxBytes) {
+    // A HEAD answer announces the length of a body it never sends.
+    if (method !== 'HEAD' && (announcedLength(head) ?? 0) > limit.maxBytes) {
       await cancelBody(bridge, head.rid);
       throw tooLarge(limit);
     }
