@@ -1,7 +1,8 @@
 // The constructor driven as a person drives it: pointer clicks and key presses only, checked by
 // what the screen shows. A list that closes when a field loses the focus must not move what is
 // under the pointer between the press and the release; Enter in a value runs the search; an
-// index whose mapping holds only root settings is searched without a mapping type.
+// index whose mapping holds only root settings is searched without a mapping type. The page
+// scripts here only watch and read.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { appPerSuite, connect, matrixClusters, testOnClusters, waitFor, type Browser, type MatrixCluster } from '../lib/index.js';
@@ -59,11 +60,15 @@ describe('constructor by pointer and keys', () => {
       assert.equal(await browser.execute('return document.activeElement?.id'), 'index-input');
       assert.equal(await browser.$('[data-testid="index-list"]').isDisplayed(), true, 'the index list is open while the field has the focus');
       const search = browser.$('#btn-search');
-      const placeBefore = await search.getLocation();
+      const topBefore = await browser.execute(`return document.getElementById('btn-search').getBoundingClientRect().top`);
+      await browser.execute(`
+        document.addEventListener('mouseup', () => {
+          window.__ztSearchTopAtRelease = document.getElementById('btn-search').getBoundingClientRect().top;
+        }, { capture: true, once: true });
+      `);
       await watchSearches(browser);
       await search.click();
-      // Only the index list could move it up or down; "of N pages" after it goes while the search runs.
-      assert.equal((await search.getLocation()).y, placeBefore.y, 'Search stayed where it was pressed');
+      assert.equal(await browser.execute('return window.__ztSearchTopAtRelease'), topBefore, 'Search stayed where it was pressed until the release');
       const outcome = await searchOutcome(browser, 'the hits of products');
       assert.equal(outcome.error, null);
       assert.equal(totalOf(outcome), 60);
@@ -100,10 +105,19 @@ describe('constructor by pointer and keys', () => {
       assert.equal((await connect(browser, cluster.url)).failed, false);
       await typeIndex(browser, index);
       // The catalog of the cluster just connected may still be on its way: the list names the index once it is.
-      await browser.$(`[data-testid="index-list"] .index-suggestions__pick[data-name="${index}"]`).waitForDisplayed({ timeout: 15000 });
-      // The index list lies over the filters while the field has the focus: leave the field, and
-      // click once the list is gone from the screen (key actions may return before they are handled).
+      await browser
+        .$(`[data-testid="index-list"] .index-suggestions__pick[data-name="${index}"]`)
+        .waitForDisplayed({ timeout: 15000 })
+        .catch(async (error: Error) => {
+          const shown = await browser.execute(`return {
+            focus: document.activeElement?.id || document.activeElement?.tagName,
+            field: document.querySelector('#index-input')?.value,
+            list: document.querySelector('[data-testid="index-list"]')?.innerText.slice(0, 400) ?? null,
+          }`);
+          throw new Error(`${error.message}; the screen shows ${JSON.stringify(shown)}`);
+        });
       await browser.keys('Tab');
+      // Key actions may return before the page has handled them: click once the list has gone.
       await browser.$('[data-testid="index-list"]').waitForExist({ reverse: true, timeout: 5000 });
       await browser.$('.query-filters__add').click();
       const row = browser.$('.filter-row:last-child');

@@ -104,6 +104,31 @@ describe('ConstructorView index picker', () => {
     expect(listShown(wrapper)).toBe(false);
   });
 
+  it('closes the list on leaving the field only after the press that left it is released', async () => {
+    const { wrapper, http } = await mountView();
+    await chooseIndex(wrapper, 'products');
+    const input = indexInput(wrapper).element;
+    input.focus();
+    await flushPromises();
+    expect(listShown(wrapper)).toBe(true);
+    const search = wrapper.get('#btn-search').element;
+    search.dispatchEvent(new MouseEvent('mousedown', { bubbles: true }));
+    input.blur();
+    await flushPromises();
+    expect(listShown(wrapper)).toBe(true);
+    search.dispatchEvent(new MouseEvent('mouseup', { bubbles: true }));
+    search.dispatchEvent(new MouseEvent('click', { bubbles: true }));
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    await flushPromises();
+    expect(listShown(wrapper)).toBe(false);
+    expect(http.requests.filter((r) => r.url.endsWith('/_search'))).toHaveLength(1);
+
+    input.focus();
+    input.blur();
+    await flushPromises();
+    expect(listShown(wrapper)).toBe(false);
+  });
+
   it('keeps the focus in the index field on a press in the list, except on its scroll box', async () => {
     const { wrapper } = await mountView();
     await indexInput(wrapper).trigger('focus');
