@@ -6,6 +6,7 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { appPerSuite, connect, matrixClusters, testOnClusters, waitFor, type Browser, type MatrixCluster } from '../lib/index.js';
+import { Key, chord, click, press, type } from '../lib/pointer.js';
 import { readResults, totalOf, type SearchOutcome } from './constructor-page.js';
 
 const clusters = matrixClusters('perProduct');
@@ -33,11 +34,10 @@ async function searchOutcome(browser: Browser, what: string): Promise<SearchOutc
 
 /** Clicks the index field, selects its text and types a name over it, key by key. */
 async function typeIndex(browser: Browser, name: string): Promise<void> {
-  const field = browser.$('#index-input');
-  await field.waitForDisplayed({ timeout: 15000 });
-  await field.click();
-  await browser.keys(['Control', 'a']);
-  await browser.keys([...name]);
+  await browser.$('#index-input').waitForDisplayed({ timeout: 15000 });
+  await click(browser, '#index-input');
+  await chord(browser, Key.Control, 'a');
+  await type(browser, name);
 }
 
 async function clusterRequest(url: string, method: string, body?: unknown): Promise<Response> {
@@ -67,7 +67,7 @@ describe('constructor by pointer and keys', () => {
         }, { capture: true, once: true });
       `);
       await watchSearches(browser);
-      await search.click();
+      await click(browser, search);
       assert.equal(await browser.execute('return window.__ztSearchTopAtRelease'), topBefore, 'Search stayed where it was pressed until the release');
       const outcome = await searchOutcome(browser, 'the hits of products');
       assert.equal(outcome.error, null);
@@ -78,25 +78,25 @@ describe('constructor by pointer and keys', () => {
 
     test(`Enter in a filter value runs the search [${cluster.id}]`, async () => {
       const { browser } = app();
-      await browser.$('.query-filters__add').click();
+      await click(browser, '.query-filters__add');
       const row = browser.$('.filter-row:last-child');
-      await row.$('.filter-row__field input').click();
-      await browser.keys([...'category']);
-      await row.$('.filter-row__value input').click();
-      await browser.keys([...'toys']);
+      await click(browser, row.$('.filter-row__field input'));
+      await type(browser, 'category');
+      await click(browser, row.$('.filter-row__value input'));
+      await type(browser, 'toys');
       await watchSearches(browser);
-      await browser.keys('Enter');
+      await press(browser, Key.Enter);
       const outcome = await searchOutcome(browser, 'the hits of the category filter');
       assert.equal(totalOf(outcome), 12);
       assert.ok(outcome.sources.every((source) => /"category": "toys"/.test(String(source))), JSON.stringify(outcome.sources));
-      await row.$('.icon-remove-button').click();
+      await click(browser, row.$('.icon-remove-button'));
     });
   }
   if (clusters.length === 0) test('constructor by pointer and keys', { skip: 'no test cluster is running' }, () => {});
 
   testOnClusters('all', 'an index mapped only as strict is searched without a mapping type', async (cluster: MatrixCluster) => {
     const { browser } = app();
-    const index = `zt-strict-only-${process.pid}`;
+    const index = `zt-root-settings-only-${process.pid}`;
     const indexUrl = `${cluster.url}/${index}`;
     await clusterRequest(indexUrl, 'DELETE');
     const created = await clusterRequest(indexUrl, 'PUT', { mappings: { dynamic: 'strict' } });
@@ -116,22 +116,22 @@ describe('constructor by pointer and keys', () => {
           }`);
           throw new Error(`${error.message}; the screen shows ${JSON.stringify(shown)}`);
         });
-      await browser.keys('Tab');
+      await press(browser, Key.Tab);
       // Key actions may return before the page has handled them: click once the list has gone.
       await browser.$('[data-testid="index-list"]').waitForExist({ reverse: true, timeout: 5000 });
-      await browser.$('.query-filters__add').click();
+      await click(browser, '.query-filters__add');
       const row = browser.$('.filter-row:last-child');
-      await row.$('.filter-row__field input').click();
-      await browser.keys([...'x']);
-      await row.$('.filter-row__value input').click();
-      await browser.keys([...'y']);
+      await click(browser, row.$('.filter-row__field input'));
+      await type(browser, 'x');
+      await click(browser, row.$('.filter-row__value input'));
+      await type(browser, 'y');
       assert.equal(await browser.$('.filter-row__mapping-type').isExisting(), false, 'no mapping type is offered');
       await watchSearches(browser);
-      await browser.$('#btn-search').click();
+      await click(browser, '#btn-search');
       const outcome = await searchOutcome(browser, `the search of ${index}`);
       assert.equal(outcome.error, null);
       assert.equal(totalOf(outcome), 0);
-      await row.$('.icon-remove-button').click();
+      await click(browser, row.$('.icon-remove-button'));
     } finally {
       const removed = await clusterRequest(indexUrl, 'DELETE');
       assert.equal(removed.status, 200, await removed.text());
