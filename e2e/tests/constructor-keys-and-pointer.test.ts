@@ -91,6 +91,14 @@ describe('constructor by pointer and keys', () => {
       assert.ok(outcome.sources.every((source) => /"category": "toys"/.test(String(source))), JSON.stringify(outcome.sources));
       await click(browser, row.$('.icon-remove-button'));
     });
+
+    test(`a click into a filled field selects its text, so typing replaces it [${cluster.id}]`, async () => {
+      const { browser } = app();
+      assert.equal(await browser.$('#index-input').getValue(), 'products');
+      await click(browser, '#index-input');
+      await type(browser, 'orders');
+      assert.equal(await browser.$('#index-input').getValue(), 'orders');
+    });
   }
   if (clusters.length === 0) test('constructor by pointer and keys', { skip: 'no test cluster is running' }, () => {});
 

@@ -80,3 +80,30 @@ describe('selectAllOnFocus', () => {
     expect(selected(b)).toEqual([0, 6]);
   });
 });
+
+describe('selectAllOnFocus entered by a press', () => {
+  // The engine focuses on the press and puts the caret at the release point after the release.
+  function pressInto(input: HTMLInputElement, caretAtRelease: number | null) {
+    input.dispatchEvent(new MouseEvent('mousedown', { bubbles: true }));
+    input.focus();
+    if (caretAtRelease !== null) input.setSelectionRange(caretAtRelease, caretAtRelease);
+    input.dispatchEvent(new MouseEvent('mouseup', { bubbles: true }));
+  }
+
+  it('selects the whole text again once the release has put the caret down, so typing replaces it', async () => {
+    const input = field('products');
+    pressInto(input, 3);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(selected(input)).toEqual([0, 8]);
+  });
+
+  it('keeps a part of the text that the press dragged over', async () => {
+    const input = field('products');
+    input.dispatchEvent(new MouseEvent('mousedown', { bubbles: true }));
+    input.focus();
+    input.setSelectionRange(2, 5);
+    input.dispatchEvent(new MouseEvent('mouseup', { bubbles: true }));
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(selected(input)).toEqual([2, 5]);
+  });
+});

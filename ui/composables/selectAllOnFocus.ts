@@ -1,6 +1,10 @@
 // Entering a field selects its whole text, so that typing replaces it. A window that gets the
 // focus back hands it to the field that had it, with focus events of its own; that is not
 // entering the field, and selecting then would let the next key replace everything typed so far.
+// A field entered by a press puts its caret where the press is released, after the focus: the
+// selection is made again once the release has been handled, unless the press dragged over part
+// of the text.
+import { afterPointerRelease, watchPointerPresses } from './afterPointerRelease';
 
 let heldWhileAway: EventTarget | null = null;
 let watching = false;
@@ -22,5 +26,12 @@ export function selectAllOnFocus(event: FocusEvent): void {
   watchWindowFocus();
   const field = event.target;
   if (field === heldWhileAway) return;
-  if (field instanceof HTMLInputElement || field instanceof HTMLTextAreaElement) field.select();
+  if (!(field instanceof HTMLInputElement || field instanceof HTMLTextAreaElement)) return;
+  field.select();
+  afterPointerRelease(() => {
+    if (document.activeElement === field && field.selectionStart === field.selectionEnd) field.select();
+  });
 }
+
+// The press that enters a field is seen before its focus event, so presses are followed from the start.
+if (typeof document !== 'undefined') watchPointerPresses();

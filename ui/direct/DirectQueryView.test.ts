@@ -227,11 +227,11 @@ describe('DirectQueryView index suggestions', () => {
     await field.trigger('focus');
     expect(list()).toBe(true);
 
-    window.dispatchEvent(new MouseEvent('mousedown'));
+    document.body.dispatchEvent(new MouseEvent('mousedown', { bubbles: true }));
     await field.trigger('blur');
     await new Promise((resolve) => setTimeout(resolve, 250));
     expect(list()).toBe(true);
-    window.dispatchEvent(new MouseEvent('mouseup'));
+    document.body.dispatchEvent(new MouseEvent('mouseup', { bubbles: true }));
     await new Promise((resolve) => setTimeout(resolve, 250));
     expect(list()).toBe(false);
     wrapper.unmount();
