@@ -147,7 +147,8 @@ describe('history and re-running across two clusters', { skip: OS_URL && ES_URL 
       await openTab(browser, 'compare');
       await app().restart();
       await waitFor('the entry to come back', async () => (await directState(browser)).url === url, 30000);
-      assert.equal(await browser.execute('return location.hash'), '#/direct');
+      // The store holds the entry before the route has changed: the direct view's code is loaded on the way.
+      await waitFor('the direct view', async () => (await browser.execute('return location.hash')) === '#/direct', 10000);
       await sleep(3000);
       assert.equal(count(), 1, 'the restart sent the POST again');
       assert.deepEqual(await directState(browser), { url, method: 'POST', data: null, errorKey: null, executing: false });
