@@ -9,12 +9,15 @@ import { appPerSuite, needClusters, openTab, waitFor, type Browser } from '../li
 import { formatFaults, layoutFaults, setViewportSize, type LayoutFault, type LayoutRules } from '../lib/layout.js';
 import { addRow, connect, freshForm, runSearch } from './constructor-page.js';
 import { composeRequest, execRequest } from './directPage.js';
+import { layoutWidths } from './layoutWidths.js';
 
 const env = process.env;
 const STORES = `const pinia = document.querySelector('#app').__vue_app__.config.globalProperties.$pinia;`;
 
 const LANGUAGES = ['en', 'zh', 'ru', 'es', 'pt', 'de', 'fr', 'ja'] as const;
-const WIDTHS = [1280, 700] as const;
+const WIDTHS = layoutWidths();
+// The views are filled at the wide layout (the bar's status and its Connect button show there).
+const SETUP_WIDTH = 1280;
 const HEIGHT = 800;
 
 const RULES: LayoutRules = {
@@ -358,12 +361,12 @@ async function measureCluster(browser: Browser, findings: Findings): Promise<voi
 }
 
 describe('text fits its box in every language', { skip: needClusters('ZT_OS_URL') }, () => {
-  const app = appPerSuite({ window: [WIDTHS[0], HEIGHT] });
+  const app = appPerSuite({ window: [SETUP_WIDTH, HEIGHT] });
   let saved: SavedEntries = { groupId: '', hostId: '' };
 
   before(async () => {
     const { browser } = app();
-    await setViewportSize(browser, WIDTHS[0], HEIGHT);
+    await setViewportSize(browser, SETUP_WIDTH, HEIGHT);
 
     // A saved group holding a saved host and a saved host at the top (saved as typed, without
     // connecting), then a connection to a host that is not saved, so that the menu offers
