@@ -250,11 +250,26 @@ export const useDirectQueryStore = defineStore('direct-query', () => {
     fail(key);
   }
 
+  function bodyOrNothing(body: ReturnType<typeof expandedBody>): string | undefined {
+    return body.ok && body.body !== null ? body.body : undefined;
+  }
+
   async function exec(confirmDelete?: ConfirmDelete): Promise<void> {
     if (connection.status !== 'connected') return refuse('connection.notConnected');
     if (!expandedUrl(query.value)) return refuse('direct.urlRequired');
     const request = copyDirectRequest(query.value);
     const host = connection.host;
+    // Refused at once on a read-only host, before a question about a request that cannot go.
+    const readOnlyRefusal = connection.readOnlyRefusal({
+      url: directFullUrl(host, request),
+      method: request.direct_query_type,
+      body: bodyOrNothing(expandedBody(request)),
+    });
+    if (readOnlyRefusal !== null) {
+      refuse('direct.execFailed');
+      resultErrorDetail.value = readOnlyRefusal;
+      return;
+    }
     if (request.direct_query_type === 'DELETE' && confirmDelete) {
       const asked = runNumber;
       if ((await confirmDelete(directRequestTarget(host, request))) !== true) return;

@@ -1,6 +1,8 @@
 /** Every key the interface keeps in the key/value storage. */
 export const STORAGE_KEYS = {
   servers: 'serversPref',
+  /** Hosts marked read-only that are not saved servers (the saved ones carry the mark themselves). */
+  readOnlyHosts: 'readonly_hosts',
   lastHost: 'last_host',
   locale: 'app_locale',
   queryTemplates: 'myQueryTemplates',

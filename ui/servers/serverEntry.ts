@@ -1,5 +1,13 @@
 import { normalizeHost } from './hostText';
 
+/** The colours a saved host can carry, so that a cluster is recognised at a glance. */
+export const HOST_COLOURS = ['green', 'amber', 'red'] as const;
+export type HostColour = (typeof HOST_COLOURS)[number];
+
+export function isHostColour(value: unknown): value is HostColour {
+  return typeof value === 'string' && (HOST_COLOURS as readonly string[]).includes(value);
+}
+
 /** One saved element of the servers tree: a host or a group. Field names are the stored ones. */
 export interface ServerEntry {
   id: string;
@@ -8,6 +16,10 @@ export interface ServerEntry {
   host?: string;
   fixed?: boolean;
   group_id?: string;
+  /** A host on which requests that may change data are refused; absent when not. */
+  readonly?: boolean;
+  /** A host's colour; absent for none. */
+  colour?: HostColour;
 }
 
 function groupIdOf(value: unknown): string | undefined {
@@ -34,6 +46,8 @@ export function sanitizeServerEntry(value: unknown): ServerEntry | null {
   if (!host) return null;
   const entry: ServerEntry = { id, name, is_group: false, host };
   if (groupId !== undefined) entry.group_id = groupId;
+  if (raw.readonly === true) entry.readonly = true;
+  if (isHostColour(raw.colour)) entry.colour = raw.colour;
   return entry;
 }
 
@@ -46,4 +60,15 @@ export function sanitizeServerList(value: unknown): ServerEntry[] {
     if (entry) list.push(entry);
   }
   return list;
+}
+
+/** Reads the stored list of read-only hosts that are not saved servers: normalised texts, no blanks. */
+export function sanitizeHostList(value: unknown): string[] {
+  if (!Array.isArray(value)) return [];
+  const hosts = new Set<string>();
+  for (const element of value) {
+    const host = typeof element === 'string' ? normalizeHost(element) : '';
+    if (host) hosts.add(host);
+  }
+  return [...hosts];
 }

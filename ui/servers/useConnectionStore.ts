@@ -3,7 +3,7 @@ import { computed, ref, watch } from 'vue';
 import { getPlatformContext } from '../platform/platformContext';
 import { persistedValue } from '../platform/persistedValue';
 import { STORAGE_KEYS } from '../platform/storageKeys';
-import type { HttpTransport } from '../platform/types';
+import type { HttpRequest, HttpTransport } from '../platform/types';
 import { normalizeHost, splitUserInfo, type HostUserInfo } from './hostText';
 import { authOfCredential, authOfType, credentialOfAuth } from './authSettings';
 import {
@@ -20,6 +20,8 @@ import {
 } from './clusterConnection';
 import { getHostCredentials, removeHostCredentials, saveHostCredentials, type CredentialStores } from './hostCredentials';
 import type { MessageKey } from '../i18n/messageKeys';
+import { translate } from '../i18n/translate';
+import { guardReadOnlyHosts, readOnlyKey, refusingHost } from './readOnlyHosts';
 
 export type ConnectionStatus = 'idle' | 'connecting' | 'connected' | 'error';
 
@@ -148,8 +150,35 @@ export const useConnectionStore = defineStore('connection', () => {
     },
   );
 
+  /** The hosts marked read-only, in their compared form (`readOnlyKey`); kept by the saved servers. */
+  const readOnlyHosts = ref<ReadonlySet<string>>(new Set());
+
+  function setReadOnlyHosts(hosts: Iterable<string>) {
+    readOnlyHosts.value = new Set([...hosts].map(readOnlyKey).filter((key) => key !== ''));
+  }
+
+  function isReadOnlyHost(hostText: string): boolean {
+    return readOnlyHosts.value.has(readOnlyKey(splitUserInfo(hostText).host));
+  }
+
+  /** The text of a request refused because it may change data on a read-only host; null when it may go. */
+  function readOnlyRefusal(req: HttpRequest): string | null {
+    const refused = refusingHost(req, readOnlyHosts.value);
+    return refused === null ? null : readOnlyRefusalText(req, refused);
+  }
+
+  function readOnlyRefusalText(req: HttpRequest, refused: string): string {
+    return translate('connection.readOnlyRefused', { method: (req.method || 'GET').trim().toUpperCase(), host: refused });
+  }
+
+  // Every cluster request passes here: one that may change data on a read-only host is refused
+  // before its credentials are even added.
   const authenticatedHttp = computed<HttpTransport>(() =>
-    makeAuthenticatedHttp(getPlatformContext().http, () => ({ host: authHost.value, settings: authSettings.value })),
+    guardReadOnlyHosts(
+      makeAuthenticatedHttp(getPlatformContext().http, () => ({ host: authHost.value, settings: authSettings.value })),
+      () => readOnlyHosts.value,
+      readOnlyRefusalText,
+    ),
   );
 
   const statusClass = computed<'success' | 'error' | null>(() => {
@@ -462,6 +491,10 @@ export const useConnectionStore = defineStore('connection', () => {
     credentialsErrorKey,
     authSettings,
     authenticatedHttp,
+    readOnlyHosts,
+    setReadOnlyHosts,
+    isReadOnlyHost,
+    readOnlyRefusal,
     statusClass,
     connect,
     whenReady,

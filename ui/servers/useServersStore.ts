@@ -1,10 +1,13 @@
 import { defineStore } from 'pinia';
-import { computed, ref } from 'vue';
+import { computed, ref, watch } from 'vue';
 import { getPlatformContext } from '../platform/platformContext';
+import { persistedValue } from '../platform/persistedValue';
+import { STORAGE_KEYS } from '../platform/storageKeys';
 import type { MessageKey } from '../i18n/messageKeys';
 import { translate } from '../i18n/translate';
 import { normalizeHost, splitUserInfo } from './hostText';
-import { sanitizeServerList, type ServerEntry } from './serverEntry';
+import { sanitizeHostList, sanitizeServerList, type HostColour, type ServerEntry } from './serverEntry';
+import { readOnlyKey } from './readOnlyHosts';
 import { aliasOfHost, childrenOf, moveEntry as movedList, topLevelEntries, withoutEntry } from './serversTree';
 import { useConnectionStore } from './useConnectionStore';
 
@@ -18,6 +21,25 @@ function newEntryId(list: readonly ServerEntry[]): string {
   let n = Date.now();
   while (list.some((e) => e.id === String(n))) n += 1;
   return String(n);
+}
+
+/**
+ * Read-only hosts that are not saved servers. The mark is a promise that nothing gets changed on
+ * the host, so it outlives the session like a saved server's own mark does; the saved-servers store
+ * tells the user about a refused write itself.
+ */
+const storedUnsavedReadOnly = persistedValue(STORAGE_KEYS.readOnlyHosts, sanitizeHostList, 'servers', {
+  announceFailures: false,
+});
+
+function withReadOnly(entry: ServerEntry, on: boolean): ServerEntry {
+  const { readonly: _, ...rest } = entry;
+  return on ? { ...rest, readonly: true } : rest;
+}
+
+function withColour(entry: ServerEntry, colour: HostColour | null): ServerEntry {
+  const { colour: _, ...rest } = entry;
+  return colour ? { ...rest, colour } : rest;
 }
 
 /** Told why an edit of the list was refused: a name or host that is not allowed, or storage. */
@@ -45,10 +67,68 @@ export const useServersStore = defineStore('servers', () => {
   const currentAlias = computed(() => aliasOfHost(list.value, connection.host));
   const hostIsUnsaved = computed(() => connection.host.trim() !== '' && currentAlias.value === null);
   const rootEntries = computed(() => topLevelEntries(list.value));
+  /** Read-only hosts that are not (or were not, when marked) saved servers; normalised texts. */
+  const unsavedReadOnly = ref<string[]>([]);
+
+  // The connection refuses writes to these hosts; it learns of every change at once.
+  watch(
+    () => [...list.value.filter((e) => !e.is_group && e.readonly).map((e) => e.host ?? ''), ...unsavedReadOnly.value],
+    (hosts) => connection.setReadOnlyHosts(hosts),
+    { immediate: true, flush: 'sync' },
+  );
 
   async function load() {
-    list.value = sanitizeServerList(await getPlatformContext().servers.load());
+    const [entries, readOnly] = await Promise.all([getPlatformContext().servers.load(), storedUnsavedReadOnly.load()]);
+    list.value = sanitizeServerList(entries);
+    unsavedReadOnly.value = readOnly;
     loaded.value = true;
+  }
+
+  const isSavedHost = (key: string) => (e: ServerEntry) => !e.is_group && readOnlyKey(e.host ?? '') === key;
+
+  /** Stores the list of unsaved read-only hosts; false (the user told) when storage refuses. */
+  async function saveUnsavedReadOnly(hosts: string[]): Promise<boolean> {
+    if (!(await storedUnsavedReadOnly.save(hosts))) {
+      refuse('servers.errors.readOnlyNotStored');
+      return false;
+    }
+    unsavedReadOnly.value = hosts;
+    return true;
+  }
+
+  /**
+   * Marks a host read-only, or takes the mark off: on its saved entries when it is saved, else in
+   * a list of its own. Taking it off clears both. False when storage refused (the mark shown is
+   * then still the mark in force).
+   */
+  async function setReadOnly(hostText: string, on: boolean): Promise<boolean> {
+    const host = normalizeHost(splitUserInfo(hostText).host);
+    if (!host) return false;
+    const key = readOnlyKey(host);
+    const isHost = isSavedHost(key);
+    const saved = list.value.some(isHost);
+    if (saved && list.value.some((e) => isHost(e) && !!e.readonly !== on)) {
+      if (!(await save(list.value.map((e) => (isHost(e) ? withReadOnly(e, on) : e))))) return false;
+    }
+    const listed = unsavedReadOnly.value.some((h) => readOnlyKey(h) === key);
+    if (on && !saved && !listed) return saveUnsavedReadOnly([...unsavedReadOnly.value, host]);
+    if (!on && listed) return saveUnsavedReadOnly(unsavedReadOnly.value.filter((h) => readOnlyKey(h) !== key));
+    return true;
+  }
+
+  /** The colour of a saved host; null for none or a host that is not saved. */
+  function colourOf(hostText: string): HostColour | null {
+    const key = readOnlyKey(splitUserInfo(hostText).host);
+    if (!key) return null;
+    return list.value.find(isSavedHost(key))?.colour ?? null;
+  }
+
+  /** Gives a saved host a colour (null for none); false for a host that is not saved or a refused write. */
+  async function setColour(hostText: string, colour: HostColour | null): Promise<boolean> {
+    const key = readOnlyKey(splitUserInfo(hostText).host);
+    const isHost = isSavedHost(key);
+    if (!key || !list.value.some(isHost)) return false;
+    return save(list.value.map((e) => (isHost(e) ? withColour(e, colour) : e)));
   }
 
   /**
@@ -98,6 +178,7 @@ export const useServersStore = defineStore('servers', () => {
         return refuse('servers.errors.hostUsed');
       }
       entry = { id: newEntryId(entries), name: alias, host: normalized, is_group: false };
+      if (connection.isReadOnlyHost(normalized)) entry.readonly = true;
     } else {
       if (entries.some((e) => e.name === alias)) return refuse('servers.errors.aliasUsed');
       entry = { id: newEntryId(entries), name: alias, is_group: true };
@@ -126,7 +207,16 @@ export const useServersStore = defineStore('servers', () => {
       : translate('servers.confirmDeleteHost', { name: entry.name });
     const agreed = await getPlatformContext().platform.confirm(question, translate('common.confirmTitle'));
     if (!agreed) return;
-    await save(withoutEntry(list.value, entry));
+    const next = withoutEntry(list.value, entry);
+    // A read-only host stays read-only when its entry goes: the mark moves to the list of its own
+    // first, so that a refused write leaves it marked either way.
+    const keptKeys = new Set(next.map((e) => readOnlyKey(e.host ?? '')));
+    const unmarked = list.value
+      .filter((e) => !e.is_group && e.readonly && !keptKeys.has(readOnlyKey(e.host ?? '')))
+      .map((e) => e.host ?? '')
+      .filter((h) => !unsavedReadOnly.value.some((u) => readOnlyKey(u) === readOnlyKey(h)));
+    if (unmarked.length > 0 && !(await saveUnsavedReadOnly([...unsavedReadOnly.value, ...new Set(unmarked)]))) return;
+    await save(next);
   }
 
   async function selectHost(entry: ServerEntry) {
@@ -162,6 +252,9 @@ export const useServersStore = defineStore('servers', () => {
     hostIsUnsaved,
     rootEntries,
     load,
+    setReadOnly,
+    colourOf,
+    setColour,
     save,
     isAddingInGroup,
     startAdd,
