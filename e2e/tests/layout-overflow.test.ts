@@ -215,7 +215,12 @@ async function measureLongSavedName(browser: Browser, findings: Findings, saved:
 async function measureAuthPanel(browser: Browser, findings: Findings): Promise<void> {
   await browser.$('[data-testid="auth-toggle"]').click();
   await browser.$('[data-testid="auth-panel"]').waitForExist({ timeout: 5000 });
+  // With the host read-only, so that the bar also shows its mark.
+  await browser.$('[data-testid="readonly-toggle"]').click();
+  await browser.$('[data-testid="readonly-mark"]').waitForExist({ timeout: 5000 });
   await measure(browser, findings, 'authentication panel');
+  await browser.$('[data-testid="readonly-toggle"]').click();
+  await browser.$('[data-testid="readonly-mark"]').waitForExist({ reverse: true, timeout: 5000 });
   await browser.$('[data-testid="auth-toggle"]').click();
   await browser.$('[data-testid="auth-panel"]').waitForExist({ reverse: true, timeout: 5000 });
 }

@@ -100,6 +100,21 @@ describe('exec refusals and failures', () => {
     expect(store.$state).toMatchObject({ resultErrorKey: 'direct.execFailed', resultErrorDetail: 'quota exceeded', resultData: null });
   });
 
+  it('refuses a DELETE on a read-only host with the reason, before asking about it', async () => {
+    const { store, http, connection } = setup();
+    connection.setReadOnlyHosts([HOST]);
+    Object.assign(store.query, { direct_query_type: 'DELETE', direct_url: 'logs' });
+    const confirm = vi.fn(async () => true);
+    await store.exec(confirm);
+    expect(confirm).not.toHaveBeenCalled();
+    expect(http.requests).toEqual([]);
+    expect(store.$state).toMatchObject({
+      resultErrorKey: 'direct.execFailed',
+      resultErrorDetail: `Not sent: «${HOST}» is read-only, and a DELETE request may change data`,
+      executing: false,
+    });
+  });
+
   it('leaves the shown result when a DELETE is declined', async () => {
     const { store, http } = setup(() => jsonResponse(200, { first: true }));
     store.query.direct_url = 'x';

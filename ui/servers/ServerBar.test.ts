@@ -276,4 +276,38 @@ describe('ServerBar', () => {
     expect(wrapper.find('section[aria-label="Menu"]').exists()).toBe(false);
     vi.restoreAllMocks();
   });
+
+  it('marks a read-only host and shows a saved host\'s colour as a named strip only while connected to it', async () => {
+    let up = true;
+    const { wrapper, connection } = mountBar({
+      initial: { last_host: HOST, serversPref: [{ id: 1, name: 'Prod', host: HOST, readonly: true, colour: 'red' }] },
+      handler: () => (up ? osRoot : jsonResponse(503, 'down')),
+    });
+    await flushPromises();
+    expect(wrapper.get('[data-testid="readonly-mark"]').attributes('aria-label')).toBe('Read-only host');
+    const strip = wrapper.get('[data-testid="host-colour-strip"]');
+    expect([strip.attributes('role'), strip.attributes('aria-label'), strip.attributes('data-colour')]).toEqual(['img', 'Host colour: Red', 'red']);
+    up = false;
+    await connection.connect(undefined, { force: true });
+    await flushPromises();
+    expect(wrapper.find('[data-testid="host-colour-strip"]').exists()).toBe(false);
+    expect(wrapper.find('[data-testid="readonly-mark"]').exists()).toBe(true);
+  });
+
+  it('leaves the Read-only switch off when storage refuses it, and says why', async () => {
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const alert = vi.spyOn(window, 'alert').mockImplementation(() => {});
+    const { wrapper, storage } = mountBar({ initial: { last_host: 'http://adhoc:9200' } });
+    await flushPromises();
+    storage.set = async () => {
+      throw new Error('QuotaExceededError');
+    };
+    await wrapper.get('[data-testid="auth-toggle"]').trigger('click');
+    const toggle = wrapper.get('[data-testid="readonly-toggle"]');
+    await toggle.trigger('click');
+    await flushPromises();
+    expect(toggle.attributes('aria-checked')).toBe('false');
+    expect(wrapper.find('[data-testid="readonly-mark"]').exists()).toBe(false);
+    expect(alert).toHaveBeenCalledWith('The read-only setting could not be stored; the host stays as it was');
+  });
 });
