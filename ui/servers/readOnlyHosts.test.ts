@@ -150,10 +150,13 @@ describe('the read-only mark in storage', () => {
     expect(refusals).toEqual([translate('servers.errors.readOnlyNotStored')]);
   });
 
-  it('a read-only host stays read-only when its saved entry is deleted', async () => {
-    const { servers, connection, storage } = await setup({ serversPref: [{ ...saved[0], readonly: true }, saved[1]] });
+  it.each([
+    ['its only entry', [{ ...saved[0], readonly: true }, saved[1]], ['2']],
+    ['its marked entry, while an unmarked one of the same host stays', [{ ...saved[0], readonly: true }, saved[1], { ...saved[0], id: '3', name: 'Copy' }], ['2', '3']],
+  ])('a read-only host stays read-only when %s is deleted', async (_, stored, left) => {
+    const { servers, connection, storage } = await setup({ serversPref: stored });
     await servers.remove(servers.list[0]);
-    expect(servers.list.map((e) => e.id)).toEqual(['2']);
+    expect(servers.list.map((e) => e.id)).toEqual(left);
     expect(connection.isReadOnlyHost(HOST)).toBe(true);
     expect(await storage.get('readonly_hosts')).toEqual([HOST]);
   });

@@ -210,7 +210,7 @@ export const useServersStore = defineStore('servers', () => {
     const next = withoutEntry(list.value, entry);
     // A read-only host stays read-only when its entry goes: the mark moves to the list of its own
     // first, so that a refused write leaves it marked either way.
-    const keptKeys = new Set(next.map((e) => readOnlyKey(e.host ?? '')));
+    const keptKeys = new Set(next.filter((e) => !e.is_group && e.readonly).map((e) => readOnlyKey(e.host ?? '')));
     const unmarked = list.value
       .filter((e) => !e.is_group && e.readonly && !keptKeys.has(readOnlyKey(e.host ?? '')))
       .map((e) => e.host ?? '')
