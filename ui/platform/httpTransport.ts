@@ -5,6 +5,7 @@ import { hostFailureText } from './hostErrorText';
 import { ReplyTooLargeError, RequestCancelledError } from './httpFailures';
 import type { HttpRequest, HttpResponse, HttpTransport } from './types';
 import { urlForMessages } from './urlForMessages';
+import { untilAborted } from './untilAborted';
 
 const BODY_DATA = 0;
 const BODY_END = 1;
@@ -62,20 +63,9 @@ class Aborted extends Error {}
 /** The host's answer, or ABORTED as soon as the signal fires (the host's late answer is dropped). */
 function unlessAborted<T>(work: Promise<T>, signal: AbortSignal | undefined): Promise<T | typeof ABORTED> {
   if (!signal) return work;
-  return new Promise((resolve, reject) => {
-    const onAbort = () => resolve(ABORTED);
-    if (signal.aborted) onAbort();
-    else signal.addEventListener('abort', onAbort, { once: true });
-    work.then(
-      (value) => {
-        signal.removeEventListener('abort', onAbort);
-        resolve(value);
-      },
-      (error: unknown) => {
-        signal.removeEventListener('abort', onAbort);
-        reject(error);
-      },
-    );
+  return untilAborted(work, signal).catch((error: unknown) => {
+    if (signal.aborted && error === signal.reason) return ABORTED;
+    throw error;
   });
 }
 

@@ -1,6 +1,7 @@
 // Pure rules of the cluster connection: product detection, authentication headers, the probe
 // of the cluster root and the texts of its failures.
 import type { HttpRequest, HttpTransport } from '../platform/types';
+import { untilAborted } from '../platform/untilAborted';
 import { normalizeHost } from './hostText';
 
 export type ClusterProduct = 'elasticsearch' | 'opensearch';
@@ -103,31 +104,6 @@ function versionNumberOf(body: unknown): string | number | null {
   return null;
 }
 
-/**
- * The promise's outcome, or a rejection with the signal's reason as soon as the signal aborts:
- * the caller stops waiting even when the work behind the promise goes on.
- */
-export function untilAborted<T>(work: Promise<T>, signal: AbortSignal | undefined): Promise<T> {
-  if (!signal) return work;
-  return new Promise<T>((resolve, reject) => {
-    if (signal.aborted) {
-      reject(signal.reason);
-      return;
-    }
-    const onAbort = () => reject(signal.reason);
-    signal.addEventListener('abort', onAbort, { once: true });
-    work.then(
-      (value) => {
-        signal.removeEventListener('abort', onAbort);
-        resolve(value);
-      },
-      (error: unknown) => {
-        signal.removeEventListener('abort', onAbort);
-        reject(error);
-      },
-    );
-  });
-}
 
 /**
  * GETs the cluster root and reads what the cluster says about itself; rejects with an Error, or
