@@ -21,6 +21,7 @@ const constructorEntry = (fields: Partial<ConstructorHistoryEntry>): Constructor
   page: 1,
   parts: [],
   sourceFields: [],
+  sort: [],
   ...fields,
 });
 const row = (fields: Partial<FilterRow>): FilterRow => ({ ...createDefaultFilterRow(), ...fields });
