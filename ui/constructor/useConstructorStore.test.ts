@@ -82,10 +82,11 @@ describe('constructor store: index and form', () => {
     expect(clusterData.loadedMappingFor).toBe('catalog');
     store.addFilter();
     store.addSourceField('name');
+    store.addSort();
     await store.search();
     store.showQueryPreview = true;
     store.clearIndex();
-    expect(store.query).toMatchObject({ index: '', parts: [], sourceFields: [], page: 1 });
+    expect(store.query).toMatchObject({ index: '', parts: [], sourceFields: [], sort: [], page: 1 });
     expect(store.$state).toMatchObject({ showIndexVariants: true, showQueryPreview: false, searchHits: [], resultData: undefined, resultsTotal: null });
     expect(clusterData.fieldsMap).toEqual([]);
   });

@@ -152,6 +152,7 @@ const defineConstructorStore = defineStore(STORE_ID, () => {
     query.value.index = '';
     query.value.parts = [];
     query.value.sourceFields = [];
+    query.value.sort = [];
     resetPage();
     showIndexVariants.value = true;
     clearResults();
