@@ -30,10 +30,13 @@ const RULES: LayoutRules = {
     { selector: '.filter-row__nested', why: 'a nested path is ellipsised beyond about 180 pixels' },
     { selector: '.hits-table__cell', why: 'a table cell is one line, ellipsised beyond 280 pixels, with the whole text as its tooltip' },
     { selector: '[data-testid="direct-template-label"]', why: 'the active template name is cut with an ellipsis when too long' },
+    { selector: '.agg-table__grid td', why: 'an aggregation table cell is one line, ellipsised beyond 320 pixels, with the whole text as its tooltip' },
+    { selector: '.agg-chart__label', why: 'a bucket key beside its bar is ellipsised at the label column, with key and count as the row tooltip' },
   ],
   sideways: [
     { selector: '.tab-strip', why: 'the tab strip never wraps and scrolls sideways when narrow' },
     { selector: '.hits-table__scroll', why: 'the hits table scrolls in both directions' },
+    { selector: '.agg-table__scroll', why: 'an aggregation table scrolls in both directions' },
     { selector: 'pre', why: 'preformatted JSON and command texts keep their lines' },
     { selector: '.json-tree-viewer', why: 'deep JSON keeps its indentation' },
   ],
@@ -233,6 +236,7 @@ const RESULTS_SHOWN = {
   table: '.hits-table__cell',
   documents: '.hits-docs__card',
   full: '.results-viewer__full .json-tree-viewer',
+  aggregations: '[data-testid="agg-table"]',
 } as const;
 
 /** Shows the hits as cards, a table, documents or the full response, through the buttons or, when narrow, the list. */
@@ -277,12 +281,17 @@ async function measureConstructor(browser: Browser, findings: Findings): Promise
   await browser.$('[data-testid="index-list"]').waitForExist({ reverse: true, timeout: 5000 });
   await showResultsAs(browser, 'table');
   await measure(browser, findings, 'constructor with a table of hits');
+  // A header click sorts on screen: the note and the offer to sort on the cluster show.
+  await browser.$('.hits-table__grid thead button[data-column="price"]').click();
+  await browser.$('.hits-table__cluster-sort').waitForExist({ timeout: 5000 });
+  await measure(browser, findings, 'constructor with a table sorted on screen');
   await showResultsAs(browser, 'documents');
   await measure(browser, findings, 'constructor with the hits as documents');
   await showResultsAs(browser, 'full');
   await measure(browser, findings, 'constructor with the full response');
   await showResultsAs(browser, 'hits');
   await measureFieldHints(browser, findings, '.filter-row__field input', 'constructor with the field hints of a filter row');
+  await measureFieldHints(browser, findings, '.sort-row [data-testid="sort-field"]', 'constructor with the field hints of a sort row');
   await browser.$('.source-fields__add').click();
   await measureFieldHints(browser, findings, '.source-fields__input input', 'constructor with the field hints of the field picker');
   await browser.$('.search-toolbar__toggle-preview').click();
@@ -301,6 +310,9 @@ async function measureConstructor(browser: Browser, findings: Findings): Promise
 async function measureDirect(browser: Browser, findings: Findings): Promise<void> {
   await showTab(browser, 'direct', '[data-testid="direct-response"] .results-viewer');
   await measure(browser, findings, 'direct query with a reply');
+  await showResultsAs(browser, 'aggregations');
+  await measure(browser, findings, 'direct query with the Aggregations view');
+  await showResultsAs(browser, 'hits');
   await browser.$('[data-tab="viewer"]').click();
   await browser.$('[data-testid="direct-preview"]').waitForExist({ timeout: 5000 });
   await measure(browser, findings, 'direct query as a command');
@@ -397,13 +409,28 @@ describe('text fits its box in every language', { skip: needClusters('ZT_OS_URL'
     await addRow(browser, { field: 'tags', globalType: 'should', filterType: 'terms', value: '' });
     await addRow(browser, { field: 'in_stock', globalType: 'should', filterType: 'term', value: 'true' });
     await inStores(browser, `const c = pinia._s.get('constructor'); for (const f of ['name', 'category', 'variants.color']) c.addSourceField(f);`);
+    // Two sort rows: a direction and a choice for documents without the field.
+    await inStores(
+      browser,
+      `const c = pinia._s.get('constructor');
+       c.addSort(); c.addSort();
+       Object.assign(c.query.sort[0], { field: 'price', order: 'desc' });
+       Object.assign(c.query.sort[1], { field: 'created', missing: '_last' });`,
+    );
     const outcome = await runSearch(browser);
     assert.ok(outcome.ids.length >= 2, `hits: ${JSON.stringify(outcome)}`);
     await browser.$('.hits-grid__card .hits-grid__compare-a').click();
     await browser.$$('.hits-grid__card')[1].$('.hits-grid__compare-b').click();
 
     await showTab(browser, 'direct', '[data-testid="direct-request"]');
-    await composeRequest(browser, 'POST', 'products/_search', '{"size": 3}');
+    // Hits and aggregations: a terms aggregation with an average and terms under it (a path column
+    // and a chart), and a stats aggregation (name/value rows).
+    await composeRequest(
+      browser,
+      'POST',
+      'products/_search',
+      '{"size": 3, "aggs": {"by_category": {"terms": {"field": "category"}, "aggs": {"avg_price": {"avg": {"field": "price"}}, "by_tag": {"terms": {"field": "tags", "size": 2}}}}, "price_stats": {"stats": {"field": "price"}}}}',
+    );
     // An index variable, whose field offers the cluster's indexes.
     await browser.$('.direct-view__add-variable').click();
     const variables = await browser.$$('.direct-view__var-name').length;
