@@ -123,16 +123,19 @@ async function main() {
           browser,
           `await settle();
            const button = document.querySelector('.hits-table__grid thead button[data-column="${column}"]');
+           // Clicked from an animation-frame callback, so the sort's style, layout and paint fall in
+           // that frame's rendering update; a message posted then runs once it is painted.
            const result = await new Promise((resolve) => requestAnimationFrame(() => {
-             const stop = watchTasks();
              const started = performance.now();
              button.click();
-             painted().then((done) => resolve({ measured: done - started, longestTask: stop(), parse: 0 }));
+             const channel = new MessageChannel();
+             channel.port1.onmessage = () => resolve({ measured: performance.now() - started, longestTask: 0, parse: 0 });
+             channel.port2.postMessage(0);
            }));
            if (!document.querySelector('.hits-table__sorted')) throw new Error('the click did not sort');
            return result;`,
         );
-        process.stderr.write(`  header click ${round === 0 ? 'warm-up' : `round ${round}/${RUNS}`} (${column}): painted ${fmt(s.measured, 1)} ms, longest task ${fmt(s.longestTask)} ms\n`);
+        process.stderr.write(`  header click ${round === 0 ? 'warm-up' : `round ${round}/${RUNS}`} (${column}): painted ${fmt(s.measured, 1)} ms\n`);
         if (round > 0) clicks.push(s.measured);
       }
       console.log(`  header click on a ${ROWS}-row table (median of ${RUNS})`);

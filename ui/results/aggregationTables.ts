@@ -92,13 +92,20 @@ interface Leaf {
  * Named values of a metric aggregation. A plain single value (avg, sum, cardinality…) is one leaf
  * named after the aggregation, its text form preferred; others are named "aggregation.member".
  */
+/** The text of a plain single-value metric ({"value": …} with its text form and meta at most), else null. */
+function singleValue(value: JsonObject): string | null {
+  if (!hasOwn(value, 'value')) return null;
+  for (const key in value) {
+    if (hasOwn(value, key) && key !== 'value' && key !== 'value_as_string' && key !== 'meta') return null;
+  }
+  return typeof value.value_as_string === 'string' ? value.value_as_string : formatCellValue(value.value);
+}
+
 function metricLeaves(name: string, value: unknown): { leaves: Leaf[]; truncated: boolean } {
   if (!isPlainObject(value)) return { leaves: [{ name, value: formatCellValue(value) }], truncated: false };
+  const single = singleValue(value);
+  if (single !== null) return { leaves: [{ name, value: single }], truncated: false };
   const keys = Object.keys(value).filter((k) => k !== 'meta');
-  if (keys.length > 0 && keys.every((k) => k === 'value' || k === 'value_as_string') && hasOwn(value, 'value')) {
-    const text = typeof value.value_as_string === 'string' ? value.value_as_string : formatCellValue(value.value);
-    return { leaves: [{ name, value: text }], truncated: false };
-  }
   const leaves: Leaf[] = [];
   let truncated = false;
   const stack: { obj: JsonObject; keys: string[]; pos: number; path: string }[] = [
@@ -180,9 +187,13 @@ interface Level {
 function bucketTable(name: string, aggregation: JsonObject): AggregationTable {
   const valueColumns: string[] = [];
   const columnIndex = new Map<string, number>();
-  const cellMaps: { path: string; key: string; count: string; values: Map<number, string> }[] = [];
+  // Each row as [key, doc_count, …values by column index]; its path apart, put in front at the end
+  // only when some row is nested.
+  const rows: string[][] = [];
+  const paths: string[] = [];
   const counts: BucketCount[] = [];
   let truncated = false;
+  let hasPath = false;
 
   const stack: Level[] = [{ entries: bucketEntries(aggregation, name), pos: 0, path: '', depth: 0 }];
   while (stack.length > 0) {
@@ -196,50 +207,59 @@ function bucketTable(name: string, aggregation: JsonObject): AggregationTable {
       truncated = true;
       continue;
     }
-    if (cellMaps.length >= MAX_TABLE_ROWS) {
+    if (rows.length >= MAX_TABLE_ROWS) {
       truncated = true;
       break;
     }
     const count = typeof bucket.doc_count === 'number' ? bucket.doc_count : null;
-    const values = new Map<number, string>();
-    cellMaps.push({ path: level.path, key, count: count === null ? '' : String(count), values });
+    const row = [key, count === null ? '' : String(count)];
+    rows.push(row);
+    paths.push(level.path);
+    if (level.path !== '') hasPath = true;
     if (level.depth === 0 && count !== null) counts.push({ label: key, count });
 
-    const nested: Level[] = [];
-    for (const member of Object.keys(bucket)) {
-      if (BUCKET_MEMBERS.has(member)) continue;
+    let nested: Level[] | null = null;
+    for (const member in bucket) {
+      if (!hasOwn(bucket, member) || BUCKET_MEMBERS.has(member)) continue;
       const sub = bucket[member];
+      if (!isPlainObject(sub)) continue;
       if (isBucketAggregation(sub)) {
         if (level.depth + 1 >= MAX_BUCKET_DEPTH) {
           truncated = true;
           continue;
         }
         const path = (level.path === '' ? '' : level.path + PATH_SEPARATOR) + key + PATH_SEPARATOR + member;
-        nested.push({ entries: bucketEntries(sub, member), pos: 0, path, depth: level.depth + 1 });
+        (nested ??= []).push({ entries: bucketEntries(sub, member), pos: 0, path, depth: level.depth + 1 });
         continue;
       }
-      if (!isPlainObject(sub)) continue;
+      const single = singleValue(sub);
+      if (single !== null) {
+        row[2 + columnFor(member)] = single;
+        continue;
+      }
       const read = metricLeaves(member, sub);
       if (read.truncated) truncated = true;
-      for (const leaf of read.leaves) {
-        let index = columnIndex.get(leaf.name);
-        if (index === undefined) {
-          index = valueColumns.length;
-          valueColumns.push(leaf.name);
-          columnIndex.set(leaf.name, index);
-        }
-        values.set(index, leaf.value);
-      }
+      for (const leaf of read.leaves) row[2 + columnFor(leaf.name)] = leaf.value;
     }
     // Pushed last first, so the first sub-aggregation's rows come right after this bucket.
-    for (let i = nested.length - 1; i >= 0; i--) stack.push(nested[i]);
+    if (nested !== null) for (let i = nested.length - 1; i >= 0; i--) stack.push(nested[i]);
   }
 
-  const hasPath = cellMaps.some((row) => row.path !== '');
-  const rows = cellMaps.map((row) => {
-    const cells = hasPath ? [row.path, row.key, row.count] : [row.key, row.count];
-    for (let i = 0; i < valueColumns.length; i++) cells.push(row.values.get(i) ?? '');
-    return cells;
-  });
+  function columnFor(leafName: string): number {
+    let index = columnIndex.get(leafName);
+    if (index === undefined) {
+      index = valueColumns.length;
+      valueColumns.push(leafName);
+      columnIndex.set(leafName, index);
+    }
+    return index;
+  }
+
+  const width = 2 + valueColumns.length;
+  for (let r = 0; r < rows.length; r++) {
+    const row = rows[r];
+    for (let c = 2; c < width; c++) if (row[c] === undefined) row[c] = '';
+    if (hasPath) row.unshift(paths[r]);
+  }
   return { name, kind: 'buckets', columns: ['key', 'doc_count', ...valueColumns], hasPath, rows, counts, truncated };
 }
