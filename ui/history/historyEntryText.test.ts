@@ -62,6 +62,12 @@ describe('historyEntryText', () => {
       'Selected fields: a, b\nFilters:\n- x must match 1\n- p must range x',
     ],
     [
+      'constructor with sort rows, a blank one left out',
+      constructorEntry({ sort: [{ field: 'price', order: 'desc', missing: '_last' }, { field: ' ', order: 'asc', missing: '' }, { field: 'created', order: 'asc', missing: '' }] }),
+      'Selected fields: all\nFilters:\n(none)\nSort: price desc missing _last, created asc',
+    ],
+    ['an entry without sort (stored before sorting existed)', { ...constructorEntry({}), sort: undefined } as never, 'Selected fields: all\nFilters:\n(none)'],
+    [
       'direct with a body substituted and pretty, without the final line break',
       direct({ direct_url: '<i>/_search', direct_query: '{"size":<n>}', direct_query_variables: [{ name: 'i', value: 'logs' }, { name: 'n', value: '3' }] }),
       'POST http://h:9200/logs/_search\n{\n  "size": 3\n}',
