@@ -282,7 +282,7 @@ async function measureConstructor(browser: Browser, findings: Findings): Promise
   await showResultsAs(browser, 'table');
   await measure(browser, findings, 'constructor with a table of hits');
   // A header click sorts on screen: the note and the offer to sort on the cluster show.
-  await browser.$('.hits-table__grid thead button[data-column="price"]').click();
+  await browser.$('.hits-table__grid thead button[data-column="category"]').click();
   await browser.$('.hits-table__cluster-sort').waitForExist({ timeout: 5000 });
   await measure(browser, findings, 'constructor with a table sorted on screen');
   await showResultsAs(browser, 'documents');
