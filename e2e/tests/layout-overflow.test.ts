@@ -242,8 +242,11 @@ const RESULTS_SHOWN = {
 /** Shows the hits as cards, a table, documents or the full response, through the buttons or, when narrow, the list. */
 async function showResultsAs(browser: Browser, view: keyof typeof RESULTS_SHOWN): Promise<void> {
   const chooser = browser.$('.results-viewer__chooser');
+  // In the middle of the window, clear of the update offer fixed at its foot.
+  const control = (await chooser.isExisting()) ? chooser : browser.$(`.results-viewer__view[data-view="${view}"]`);
+  await control.scrollIntoView({ block: 'center' });
   if (await chooser.isExisting()) await chooser.selectByAttribute('value', view);
-  else await browser.$(`.results-viewer__view[data-view="${view}"]`).click();
+  else await control.click();
   await waitFor(
     `the ${view} view`,
     async () =>
@@ -271,6 +274,39 @@ async function measureFieldHints(browser: Browser, findings: Findings, input: st
   await browser.$('.field-hints').waitForExist({ reverse: true, timeout: 5000 });
 }
 
+// A reply of the cluster with hits and aggregations: a terms aggregation with an average and terms
+// under it (a path column and a chart) and a stats aggregation (name/value rows). Fetched once.
+const AGGREGATIONS_BODY = {
+  size: 3,
+  aggs: {
+    by_category: { terms: { field: 'category' }, aggs: { avg_price: { avg: { field: 'price' } }, by_tag: { terms: { field: 'tags', size: 2 } } } },
+    price_stats: { stats: { field: 'price' } },
+  },
+};
+let aggregationsReply: unknown;
+
+/**
+ * The Aggregations view in the constructor's results: its reply is put in for this screen and the
+ * search's own put back after (the constructor cannot send aggregations; a direct query body this
+ * long would not fit its box).
+ */
+async function measureAggregations(browser: Browser, findings: Findings): Promise<void> {
+  await inStores(
+    browser,
+    `const c = pinia._s.get('constructor');
+     window.__ztKept = { data: c.resultData, hits: c.searchHits, total: c.resultsTotal };
+     c.resultData = args[0]; c.searchHits = args[0].hits.hits; c.resultsTotal = args[0].hits.total.value;`,
+    aggregationsReply,
+  );
+  await showResultsAs(browser, 'aggregations');
+  await measure(browser, findings, 'constructor with the Aggregations view');
+  await inStores(
+    browser,
+    `const c = pinia._s.get('constructor'); const kept = window.__ztKept;
+     c.resultData = kept.data; c.searchHits = kept.hits; c.resultsTotal = kept.total;`,
+  );
+}
+
 async function measureConstructor(browser: Browser, findings: Findings): Promise<void> {
   await showTab(browser, 'constructor', '.hits-grid__card');
   await measure(browser, findings, 'constructor with hits');
@@ -282,13 +318,16 @@ async function measureConstructor(browser: Browser, findings: Findings): Promise
   await showResultsAs(browser, 'table');
   await measure(browser, findings, 'constructor with a table of hits');
   // A header click sorts on screen: the note and the offer to sort on the cluster show.
-  await browser.$('.hits-table__grid thead button[data-column="category"]').click();
+  const header = browser.$('.hits-table__grid thead button[data-column="category"]');
+  await header.scrollIntoView({ block: 'center' });
+  await header.click();
   await browser.$('.hits-table__cluster-sort').waitForExist({ timeout: 5000 });
   await measure(browser, findings, 'constructor with a table sorted on screen');
   await showResultsAs(browser, 'documents');
   await measure(browser, findings, 'constructor with the hits as documents');
   await showResultsAs(browser, 'full');
   await measure(browser, findings, 'constructor with the full response');
+  await measureAggregations(browser, findings);
   await showResultsAs(browser, 'hits');
   await measureFieldHints(browser, findings, '.filter-row__field input', 'constructor with the field hints of a filter row');
   await measureFieldHints(browser, findings, '.sort-row [data-testid="sort-field"]', 'constructor with the field hints of a sort row');
@@ -310,9 +349,6 @@ async function measureConstructor(browser: Browser, findings: Findings): Promise
 async function measureDirect(browser: Browser, findings: Findings): Promise<void> {
   await showTab(browser, 'direct', '[data-testid="direct-response"] .results-viewer');
   await measure(browser, findings, 'direct query with a reply');
-  await showResultsAs(browser, 'aggregations');
-  await measure(browser, findings, 'direct query with the Aggregations view');
-  await showResultsAs(browser, 'hits');
   await browser.$('[data-tab="viewer"]').click();
   await browser.$('[data-testid="direct-preview"]').waitForExist({ timeout: 5000 });
   await measure(browser, findings, 'direct query as a command');
@@ -397,6 +433,13 @@ describe('text fits its box in every language', { skip: needClusters('ZT_OS_URL'
        return { groupId: group.id, hostId: host.id };`,
     );
     await connect(browser, new URL(env.ZT_OS_URL!).origin);
+    const answer = await fetch(`${new URL(env.ZT_OS_URL!).origin}/products/_search`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify(AGGREGATIONS_BODY),
+    });
+    assert.equal(answer.status, 200, 'the aggregations search');
+    aggregationsReply = await answer.json();
 
     // The constructor with a filter row, chosen fields and hits; two of them handed to compare.
     await showTab(browser, 'constructor', '#index-input');
@@ -423,14 +466,7 @@ describe('text fits its box in every language', { skip: needClusters('ZT_OS_URL'
     await browser.$$('.hits-grid__card')[1].$('.hits-grid__compare-b').click();
 
     await showTab(browser, 'direct', '[data-testid="direct-request"]');
-    // Hits and aggregations: a terms aggregation with an average and terms under it (a path column
-    // and a chart), and a stats aggregation (name/value rows).
-    await composeRequest(
-      browser,
-      'POST',
-      'products/_search',
-      '{"size": 3, "aggs": {"by_category": {"terms": {"field": "category"}, "aggs": {"avg_price": {"avg": {"field": "price"}}, "by_tag": {"terms": {"field": "tags", "size": 2}}}}, "price_stats": {"stats": {"field": "price"}}}}',
-    );
+    await composeRequest(browser, 'POST', 'products/_search', '{"size": 3}');
     // An index variable, whose field offers the cluster's indexes.
     await browser.$('.direct-view__add-variable').click();
     const variables = await browser.$$('.direct-view__var-name').length;
