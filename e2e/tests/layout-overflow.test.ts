@@ -236,17 +236,20 @@ const RESULTS_SHOWN = {
   table: '.hits-table__cell',
   documents: '.hits-docs__card',
   full: '.results-viewer__full .json-tree-viewer',
-  aggregations: '[data-testid="agg-table"]',
 } as const;
+
+/** Scrolls the first element of `selector` to the middle of the window, clear of the update offer fixed at its foot. */
+async function toMiddle(browser: Browser, selector: string): Promise<void> {
+  await browser.execute(`document.querySelector(arguments[0])?.scrollIntoView({ block: 'center' });`, selector);
+  await settle(browser);
+}
 
 /** Shows the hits as cards, a table, documents or the full response, through the buttons or, when narrow, the list. */
 async function showResultsAs(browser: Browser, view: keyof typeof RESULTS_SHOWN): Promise<void> {
   const chooser = browser.$('.results-viewer__chooser');
-  // In the middle of the window, clear of the update offer fixed at its foot.
-  const control = (await chooser.isExisting()) ? chooser : browser.$(`.results-viewer__view[data-view="${view}"]`);
-  await control.scrollIntoView({ block: 'center' });
+  await toMiddle(browser, `.results-viewer__chooser, .results-viewer__view[data-view="${view}"]`);
   if (await chooser.isExisting()) await chooser.selectByAttribute('value', view);
-  else await control.click();
+  else await browser.$(`.results-viewer__view[data-view="${view}"]`).click();
   await waitFor(
     `the ${view} view`,
     async () =>
@@ -274,10 +277,10 @@ async function measureFieldHints(browser: Browser, findings: Findings, input: st
   await browser.$('.field-hints').waitForExist({ reverse: true, timeout: 5000 });
 }
 
-// A reply of the cluster with hits and aggregations: a terms aggregation with an average and terms
+// A reply of the cluster with aggregations: a terms aggregation with an average and terms
 // under it (a path column and a chart) and a stats aggregation (name/value rows). Fetched once.
 const AGGREGATIONS_BODY = {
-  size: 3,
+  size: 0,
   aggs: {
     by_category: { terms: { field: 'category' }, aggs: { avg_price: { avg: { field: 'price' } }, by_tag: { terms: { field: 'tags', size: 2 } } } },
     price_stats: { stats: { field: 'price' } },
@@ -295,10 +298,11 @@ async function measureAggregations(browser: Browser, findings: Findings): Promis
     browser,
     `const c = pinia._s.get('constructor');
      window.__ztKept = { data: c.resultData, hits: c.searchHits, total: c.resultsTotal };
-     c.resultData = args[0]; c.searchHits = args[0].hits.hits; c.resultsTotal = args[0].hits.total.value;`,
+     c.resultData = args[0]; c.searchHits = []; c.resultsTotal = args[0].hits.total.value;`,
     aggregationsReply,
   );
-  await showResultsAs(browser, 'aggregations');
+  // Aggregations and no hits: the viewer opens on them by itself.
+  await browser.$('[data-testid="agg-table"]').waitForExist({ timeout: 10000 });
   await measure(browser, findings, 'constructor with the Aggregations view');
   await inStores(
     browser,
@@ -318,9 +322,8 @@ async function measureConstructor(browser: Browser, findings: Findings): Promise
   await showResultsAs(browser, 'table');
   await measure(browser, findings, 'constructor with a table of hits');
   // A header click sorts on screen: the note and the offer to sort on the cluster show.
-  const header = browser.$('.hits-table__grid thead button[data-column="category"]');
-  await header.scrollIntoView({ block: 'center' });
-  await header.click();
+  await toMiddle(browser, '.hits-table__grid thead button[data-column="category"]');
+  await browser.$('.hits-table__grid thead button[data-column="category"]').click();
   await browser.$('.hits-table__cluster-sort').waitForExist({ timeout: 5000 });
   await measure(browser, findings, 'constructor with a table sorted on screen');
   await showResultsAs(browser, 'documents');
