@@ -328,9 +328,10 @@ async function measureConstructor(browser: Browser, findings: Findings): Promise
   await measure(browser, findings, 'constructor with a table sorted on screen');
   await showResultsAs(browser, 'documents');
   await measure(browser, findings, 'constructor with the hits as documents');
+  // While the documents layout is the chosen view (the full response, once chosen, is kept).
+  await measureAggregations(browser, findings);
   await showResultsAs(browser, 'full');
   await measure(browser, findings, 'constructor with the full response');
-  await measureAggregations(browser, findings);
   await showResultsAs(browser, 'hits');
   await measureFieldHints(browser, findings, '.filter-row__field input', 'constructor with the field hints of a filter row');
   await measureFieldHints(browser, findings, '.sort-row [data-testid="sort-field"]', 'constructor with the field hints of a sort row');
