@@ -30,10 +30,13 @@ const RULES: LayoutRules = {
     { selector: '.filter-row__nested', why: 'a nested path is ellipsised beyond about 180 pixels' },
     { selector: '.hits-table__cell', why: 'a table cell is one line, ellipsised beyond 280 pixels, with the whole text as its tooltip' },
     { selector: '[data-testid="direct-template-label"]', why: 'the active template name is cut with an ellipsis when too long' },
+    { selector: '.agg-table__grid td', why: 'an aggregation table cell is one line, ellipsised beyond 320 pixels, with the whole text as its tooltip' },
+    { selector: '.agg-chart__label', why: 'a bucket key beside its bar is ellipsised at the label column, with key and count as the row tooltip' },
   ],
   sideways: [
     { selector: '.tab-strip', why: 'the tab strip never wraps and scrolls sideways when narrow' },
     { selector: '.hits-table__scroll', why: 'the hits table scrolls in both directions' },
+    { selector: '.agg-table__scroll', why: 'an aggregation table scrolls in both directions' },
     { selector: 'pre', why: 'preformatted JSON and command texts keep their lines' },
     { selector: '.json-tree-viewer', why: 'deep JSON keeps its indentation' },
   ],
@@ -240,9 +243,16 @@ const RESULTS_SHOWN = {
   full: '.results-viewer__full .json-tree-viewer',
 } as const;
 
+/** Scrolls the first element of `selector` to the middle of the window, clear of the update offer fixed at its foot. */
+async function toMiddle(browser: Browser, selector: string): Promise<void> {
+  await browser.execute(`document.querySelector(arguments[0])?.scrollIntoView({ block: 'center' });`, selector);
+  await settle(browser);
+}
+
 /** Shows the hits as cards, a table, documents or the full response, through the buttons or, when narrow, the list. */
 async function showResultsAs(browser: Browser, view: keyof typeof RESULTS_SHOWN): Promise<void> {
   const chooser = browser.$('.results-viewer__chooser');
+  await toMiddle(browser, `.results-viewer__chooser, .results-viewer__view[data-view="${view}"]`);
   if (await chooser.isExisting()) await chooser.selectByAttribute('value', view);
   else await browser.$(`.results-viewer__view[data-view="${view}"]`).click();
   await waitFor(
@@ -272,6 +282,40 @@ async function measureFieldHints(browser: Browser, findings: Findings, input: st
   await browser.$('.field-hints').waitForExist({ reverse: true, timeout: 5000 });
 }
 
+// A reply of the cluster with aggregations: a terms aggregation with an average and terms
+// under it (a path column and a chart) and a stats aggregation (name/value rows). Fetched once.
+const AGGREGATIONS_BODY = {
+  size: 0,
+  aggs: {
+    by_category: { terms: { field: 'category' }, aggs: { avg_price: { avg: { field: 'price' } }, by_tag: { terms: { field: 'tags', size: 2 } } } },
+    price_stats: { stats: { field: 'price' } },
+  },
+};
+let aggregationsReply: unknown;
+
+/**
+ * The Aggregations view in the constructor's results: its reply is put in for this screen and the
+ * search's own put back after (the constructor cannot send aggregations; a direct query body this
+ * long would not fit its box).
+ */
+async function measureAggregations(browser: Browser, findings: Findings): Promise<void> {
+  await inStores(
+    browser,
+    `const c = pinia._s.get('constructor');
+     window.__ztKept = { data: c.resultData, hits: c.searchHits, total: c.resultsTotal };
+     c.resultData = args[0]; c.searchHits = []; c.resultsTotal = args[0].hits.total.value;`,
+    aggregationsReply,
+  );
+  // Aggregations and no hits: the viewer opens on them by itself.
+  await browser.$('[data-testid="agg-table"]').waitForExist({ timeout: 10000 });
+  await measure(browser, findings, 'constructor with the Aggregations view');
+  await inStores(
+    browser,
+    `const c = pinia._s.get('constructor'); const kept = window.__ztKept;
+     c.resultData = kept.data; c.searchHits = kept.hits; c.resultsTotal = kept.total;`,
+  );
+}
+
 async function measureConstructor(browser: Browser, findings: Findings): Promise<void> {
   await showTab(browser, 'constructor', '.hits-grid__card');
   await measure(browser, findings, 'constructor with hits');
@@ -282,12 +326,20 @@ async function measureConstructor(browser: Browser, findings: Findings): Promise
   await browser.$('[data-testid="index-list"]').waitForExist({ reverse: true, timeout: 5000 });
   await showResultsAs(browser, 'table');
   await measure(browser, findings, 'constructor with a table of hits');
+  // A header click sorts on screen: the note and the offer to sort on the cluster show.
+  await toMiddle(browser, '.hits-table__grid thead button[data-column="category"]');
+  await browser.$('.hits-table__grid thead button[data-column="category"]').click();
+  await browser.$('.hits-table__cluster-sort').waitForExist({ timeout: 5000 });
+  await measure(browser, findings, 'constructor with a table sorted on screen');
   await showResultsAs(browser, 'documents');
   await measure(browser, findings, 'constructor with the hits as documents');
+  // While the documents layout is the chosen view (the full response, once chosen, is kept).
+  await measureAggregations(browser, findings);
   await showResultsAs(browser, 'full');
   await measure(browser, findings, 'constructor with the full response');
   await showResultsAs(browser, 'hits');
   await measureFieldHints(browser, findings, '.filter-row__field input', 'constructor with the field hints of a filter row');
+  await measureFieldHints(browser, findings, '.sort-row [data-testid="sort-field"]', 'constructor with the field hints of a sort row');
   await browser.$('.source-fields__add').click();
   await measureFieldHints(browser, findings, '.source-fields__input input', 'constructor with the field hints of the field picker');
   await browser.$('.search-toolbar__toggle-preview').click();
@@ -390,6 +442,13 @@ describe('text fits its box in every language', { skip: needClusters('ZT_OS_URL'
        return { groupId: group.id, hostId: host.id };`,
     );
     await connect(browser, new URL(env.ZT_OS_URL!).origin);
+    const answer = await fetch(`${new URL(env.ZT_OS_URL!).origin}/products/_search`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify(AGGREGATIONS_BODY),
+    });
+    assert.equal(answer.status, 200, 'the aggregations search');
+    aggregationsReply = await answer.json();
 
     // The constructor with a filter row, chosen fields and hits; two of them handed to compare.
     await showTab(browser, 'constructor', '#index-input');
@@ -402,6 +461,14 @@ describe('text fits its box in every language', { skip: needClusters('ZT_OS_URL'
     await addRow(browser, { field: 'tags', globalType: 'should', filterType: 'terms', value: '' });
     await addRow(browser, { field: 'in_stock', globalType: 'should', filterType: 'term', value: 'true' });
     await inStores(browser, `const c = pinia._s.get('constructor'); for (const f of ['name', 'category', 'variants.color']) c.addSourceField(f);`);
+    // Two sort rows: a direction and a choice for documents without the field.
+    await inStores(
+      browser,
+      `const c = pinia._s.get('constructor');
+       c.addSort(); c.addSort();
+       Object.assign(c.query.sort[0], { field: 'price', order: 'desc' });
+       Object.assign(c.query.sort[1], { field: 'created', missing: '_last' });`,
+    );
     const outcome = await runSearch(browser);
     assert.ok(outcome.ids.length >= 2, `hits: ${JSON.stringify(outcome)}`);
     await browser.$('.hits-grid__card .hits-grid__compare-a').click();

@@ -429,3 +429,34 @@ describe('ConstructorView toolbar', () => {
     expect(store.query.parts).toHaveLength(1);
   });
 });
+
+describe('ConstructorView sort rows', () => {
+  it('offers only sortable fields outside nested objects, picks one, and sends the rows as the sort', async () => {
+    const { wrapper, http } = await mountView();
+    await chooseIndex(wrapper, 'products');
+    await wrapper.get('[data-testid="sort-add"]').trigger('click');
+    await wrapper.get('[data-testid="sort-add"]').trigger('click');
+    const fields = wrapper.findAll<HTMLInputElement>('[data-testid="sort-field"]');
+    expect(fields).toHaveLength(2);
+
+    await fields[0].trigger('focus');
+    const offered = wrapper.findAll('.sort-row .field-hints__name').map((hint) => hint.text());
+    expect(offered).toContain('in_stock');
+    expect(offered).toContain('f00');
+    expect(offered).not.toContain('name');
+    expect(offered).not.toContain('variants.color');
+    await wrapper.findAll('.sort-row .field-hints__item').find((hint) => hint.text().startsWith('in_stock'))!.trigger('mousedown');
+    expect(fields[0].element.value).toBe('in_stock');
+    await wrapper.findAll('[data-testid="sort-order"]')[0].setValue('desc');
+    await fields[1].setValue('f01');
+    await wrapper.findAll('.sort-row__missing')[1].setValue('_first');
+
+    await wrapper.get('#btn-search').trigger('click');
+    await flushPromises();
+    const search = http.requests.find((r) => r.url.endsWith('/_search'))!;
+    expect(JSON.parse(search.body as string).sort).toEqual([{ in_stock: { order: 'desc' } }, { f01: { order: 'asc', missing: '_first' } }]);
+
+    await wrapper.findAll('.sort-row .icon-remove-button')[0].trigger('click');
+    expect(wrapper.findAll<HTMLInputElement>('[data-testid="sort-field"]').map((f) => f.element.value)).toEqual(['f01']);
+  });
+});

@@ -109,6 +109,14 @@ describe('buildSearchBody', () => {
         must_not: [{ nested: { path: 'n', query: { match: { 'n.y': 'n.y' } } } }],
       } }, size: 10, from: 0,
     }],
+    ['sort rows in order, blank fields left out, missing only when chosen', {
+      sort: [
+        { field: ' price ', order: 'desc', missing: '_last' },
+        { field: '  ', order: 'asc', missing: '_first' },
+        { field: 'created', order: 'asc', missing: '' },
+      ],
+    }, { query: { match_all: {} }, size: 10, from: 0, sort: [{ price: { order: 'desc', missing: '_last' } }, { created: { order: 'asc' } }] }],
+    ['only blank sort rows send no sort', { sort: [{ field: '', order: 'desc', missing: '' }] }, { query: { match_all: {} }, size: 10, from: 0 }],
     ['a plain row after a nested block comes before it', { parts: [a, nested('b'), c] }, {
       query: { bool: { must: [{ match: { a: '1' } }, { match: { c: '3' } }, { nested: { path: 'n', query: { match: { b: 'b' } } } }] } }, size: 10, from: 0,
     }],
@@ -212,5 +220,13 @@ describe('buildCurlCommand', () => {
     expect(url).toBe(`http://127.0.0.1:9200/${index}/_search`);
     expect(JSON.parse(args[args.indexOf('--data') + 1])).toEqual(buildSearchBody(q));
     expect(args).toContain('Content-Type: application/json');
+  });
+});
+
+describe('sort in the command line', () => {
+  it('sends a field named like a prototype member as data, and shows the sort in the curl body', () => {
+    const q = query({ index: 'products', sort: [{ field: '__proto__', order: 'desc', missing: '' }] });
+    expect(JSON.stringify(buildSearchBody(q).sort)).toBe('[{"__proto__":{"order":"desc"}}]');
+    expect(buildCurlCommand('http://h:9200', q)).toContain('"sort"');
   });
 });

@@ -2,7 +2,7 @@
 // equivalent shell command line.
 import { joinHostPath } from '../servers/hostText';
 import { isRecord } from './indexCatalog';
-import { normalizeSourceFields, type ConstructorQuery, type FilterRow } from './queryModel';
+import { normalizeSourceFields, type ConstructorQuery, type FilterRow, type SortRow } from './queryModel';
 
 type Json = null | boolean | number | string | Json[] | { [key: string]: Json };
 
@@ -106,7 +106,22 @@ export function buildSearchBody(query: ConstructorQuery): Record<string, Json> {
   }
   const sourceFields = normalizeSourceFields(query.sourceFields);
   if (sourceFields.length > 0) body._source = sourceFields;
+  const sort = buildSortClauses(query.sort ?? []);
+  if (sort.length > 0) body.sort = sort;
   return body;
+}
+
+/** The body's `sort`: one clause per row with a field, in row order; rows without a field are left out. */
+export function buildSortClauses(rows: readonly SortRow[]): Json[] {
+  const clauses: Json[] = [];
+  for (const row of rows) {
+    const field = row.field.trim();
+    if (!field) continue;
+    const options: Record<string, Json> = { order: row.order === 'desc' ? 'desc' : 'asc' };
+    if (row.missing === '_first' || row.missing === '_last') options.missing = row.missing;
+    clauses.push({ [field]: options });
+  }
+  return clauses;
 }
 
 /** "<index>/_search", with the rows' mapping types in between when there are any; null without index. */

@@ -18,12 +18,28 @@ export interface FilterRow {
   valueTo: string;
 }
 
+export const sortOrders = ['asc', 'desc'] as const;
+export type SortOrder = (typeof sortOrders)[number];
+/** Where documents without the field go: the cluster's default (''), first or last. */
+export const sortMissing = ['', '_first', '_last'] as const;
+export type SortMissing = (typeof sortMissing)[number];
+
+export interface SortRow {
+  field: string;
+  order: SortOrder;
+  missing: SortMissing;
+}
+
+/** Sort rows kept from a stored or restored query beyond this are dropped. */
+export const MAX_SORT_ROWS = 20;
+
 export interface ConstructorQuery {
   index: string;
   size: number;
   page: number;
   parts: FilterRow[];
   sourceFields: string[];
+  sort: SortRow[];
 }
 
 export function createDefaultFilterRow(): FilterRow {
@@ -42,7 +58,31 @@ export function createDefaultFilterRow(): FilterRow {
 }
 
 export function createDefaultQuery(): ConstructorQuery {
-  return { index: '', size: 10, page: 1, parts: [], sourceFields: [] };
+  return { index: '', size: 10, page: 1, parts: [], sourceFields: [], sort: [] };
+}
+
+export function createDefaultSortRow(field = ''): SortRow {
+  return { field, order: 'asc', missing: '' };
+}
+
+/**
+ * Sort rows from a stored value: objects only, a field that is not text becomes empty, an order
+ * or missing value that is not one of the known ones gets its default. A missing list (entries
+ * stored before sorting existed) gives no rows.
+ */
+export function readSortRows(value: unknown): SortRow[] {
+  if (!Array.isArray(value)) return [];
+  const rows: SortRow[] = [];
+  for (const item of value.slice(0, MAX_SORT_ROWS)) {
+    if (typeof item !== 'object' || item === null || Array.isArray(item)) continue;
+    const source = item as Record<string, unknown>;
+    rows.push({
+      field: typeof source.field === 'string' ? source.field : '',
+      order: (sortOrders as readonly unknown[]).includes(source.order) ? (source.order as SortOrder) : 'asc',
+      missing: (sortMissing as readonly unknown[]).includes(source.missing) ? (source.missing as SortMissing) : '',
+    });
+  }
+  return rows;
 }
 
 /** Trimmed, without empty entries and later repeats, in order; a missing list gives an empty one. */

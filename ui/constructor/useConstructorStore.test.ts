@@ -52,7 +52,7 @@ const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
 describe('constructor store: index and form', () => {
   it('starts with a fresh query under its own state slot, leaving Object alone', async () => {
     const { store } = await setup();
-    expect(store.query).toEqual({ index: '', size: 10, page: 1, parts: [], sourceFields: [] });
+    expect(store.query).toEqual({ index: '', size: 10, page: 1, parts: [], sourceFields: [], sort: [] });
     expect(store.$state.query).toBe(store.query);
     expect(Object.hasOwn(Object, 'query')).toBe(false);
   });
@@ -82,10 +82,11 @@ describe('constructor store: index and form', () => {
     expect(clusterData.loadedMappingFor).toBe('catalog');
     store.addFilter();
     store.addSourceField('name');
+    store.addSort();
     await store.search();
     store.showQueryPreview = true;
     store.clearIndex();
-    expect(store.query).toMatchObject({ index: '', parts: [], sourceFields: [], page: 1 });
+    expect(store.query).toMatchObject({ index: '', parts: [], sourceFields: [], sort: [], page: 1 });
     expect(store.$state).toMatchObject({ showIndexVariants: true, showQueryPreview: false, searchHits: [], resultData: undefined, resultsTotal: null });
     expect(clusterData.fieldsMap).toEqual([]);
   });
@@ -159,6 +160,29 @@ describe('constructor store: search', () => {
     const [entry] = (await loadHistory(storage, HOST)) as ConstructorHistoryEntry[];
     expect(entry).toMatchObject({ type: 'constructor', index: 'products', size: 10, page: 1, sourceFields: ['name'] });
     expect(entry.parts[0]).toMatchObject({ field: 'variants.color', nestedPath: 'variants' });
+  });
+
+  it('sends the sort rows, keeps them in history, and "sort on the cluster" replaces them and searches again', async () => {
+    const { store, searches, storage } = await setup();
+    store.setIndex('products');
+    store.addSort();
+    store.addSort();
+    Object.assign(store.query.sort[0], { field: 'price', order: 'desc', missing: '_last' });
+    Object.assign(store.query.sort[1], { field: 'name.raw' });
+    store.query.page = 2;
+    store.onSortChanged();
+    expect(store.query.page).toBe(1);
+    await store.search();
+    expect(JSON.parse(searches()[0].body as string).sort).toEqual([{ price: { order: 'desc', missing: '_last' } }, { 'name.raw': { order: 'asc' } }]);
+    expect(store.queryPreviewCurl).toContain('"missing": "_last"');
+    const [entry] = (await loadHistory(storage, HOST)) as ConstructorHistoryEntry[];
+    expect(entry.sort).toEqual([{ field: 'price', order: 'desc', missing: '_last' }, { field: 'name.raw', order: 'asc', missing: '' }]);
+
+    store.removeSort(0);
+    expect(store.query.sort.map((row) => row.field)).toEqual(['name.raw']);
+    await store.sortOnCluster('created', 'desc');
+    expect(store.query.sort).toEqual([{ field: 'created', order: 'desc', missing: '' }]);
+    expect(JSON.parse(searches()[1].body as string).sort).toEqual([{ created: { order: 'desc' } }]);
   });
 
   it.each<[string, () => HttpResponse | Promise<HttpResponse>, string | null, string | null]>([
@@ -294,8 +318,10 @@ describe('constructor store: history, preview and columns', () => {
       page: 3,
       parts: [{ field: 'variants.color', value: 'red', nestedPath: 'variants' } as never],
       sourceFields: [' name', 'name'],
+      sort: [{ field: 'price', order: 'desc', missing: 'bogus' } as never],
     });
     expect(store.query).toMatchObject({ index: 'products', size: 5, page: 1, sourceFields: ['name'] });
+    expect(store.query.sort).toEqual([{ field: 'price', order: 'desc', missing: '' }]);
     expect(store.query.parts).toEqual([{ ...createDefaultFilterRow(), type: undefined, field: 'variants.color', value: 'red', nestedPath: 'variants' }].map(({ type: _t, ...r }) => r));
     expect(store.$state).toMatchObject({ showQueryPreview: false, resultsTotal: null, searchHits: [] });
   });

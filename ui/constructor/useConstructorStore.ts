@@ -13,12 +13,16 @@ import { catalogHasName, filterAliasGroups, filterIndexEntries, isRecord } from 
 import { resolveNestedPaths } from './fieldMappings';
 import { buildCurlCommand, buildSearchBody, buildSearchPath, hitsTotalOf, prettyJsonText } from './queryBuilders';
 import {
+  MAX_SORT_ROWS,
   createDefaultFilterRow,
   createDefaultQuery,
+  createDefaultSortRow,
   normalizeSourceFields,
   readFilterRow,
+  readSortRows,
   type ConstructorQuery,
   type FilterRow,
+  type SortOrder,
 } from './queryModel';
 import { useClusterDataStore } from './useClusterDataStore';
 import type { MessageKey } from '../i18n/messageKeys';
@@ -148,6 +152,7 @@ const defineConstructorStore = defineStore(STORE_ID, () => {
     query.value.index = '';
     query.value.parts = [];
     query.value.sourceFields = [];
+    query.value.sort = [];
     resetPage();
     showIndexVariants.value = true;
     clearResults();
@@ -182,6 +187,30 @@ const defineConstructorStore = defineStore(STORE_ID, () => {
 
   function onPartsChanged() {
     resetPage();
+  }
+
+  function addSort() {
+    if (query.value.sort.length >= MAX_SORT_ROWS) return;
+    query.value.sort.push(createDefaultSortRow());
+    resetPage();
+  }
+
+  function removeSort(position: number) {
+    if (position >= 0 && position < query.value.sort.length) query.value.sort.splice(position, 1);
+    resetPage();
+  }
+
+  function onSortChanged() {
+    resetPage();
+  }
+
+  /** Sorts the search by one field alone (a results-table header asked for it) and runs it again. */
+  async function sortOnCluster(field: string, order: SortOrder): Promise<void> {
+    const name = field.trim();
+    if (!name) return;
+    query.value.sort = [{ ...createDefaultSortRow(name), order }];
+    resetPage();
+    await search();
   }
 
   function onPartTypeChange(row: FilterRow) {
@@ -223,7 +252,7 @@ const defineConstructorStore = defineStore(STORE_ID, () => {
   }
 
   function snapshotOf(q: ConstructorQuery): ConstructorQuery {
-    return { ...q, parts: q.parts.map((row) => ({ ...row })), sourceFields: [...q.sourceFields] };
+    return { ...q, parts: q.parts.map((row) => ({ ...row })), sourceFields: [...q.sourceFields], sort: q.sort.map((row) => ({ ...row })) };
   }
 
   function historyEntryOf(q: ConstructorQuery): ConstructorHistoryEntry {
@@ -234,6 +263,7 @@ const defineConstructorStore = defineStore(STORE_ID, () => {
       page: 1,
       parts: q.parts.map((row) => readFilterRow(row)!),
       sourceFields: normalizeSourceFields(q.sourceFields),
+      sort: readSortRows(q.sort),
     };
   }
 
@@ -310,6 +340,7 @@ const defineConstructorStore = defineStore(STORE_ID, () => {
     query.value.page = entry.page;
     query.value.parts = (Array.isArray(entry.parts) ? entry.parts : []).map(readFilterRow).filter((row): row is FilterRow => row !== null);
     query.value.sourceFields = normalizeSourceFields(entry.sourceFields);
+    query.value.sort = readSortRows(entry.sort);
     // Last, so that the index watcher resets the page when the index changes, as for any edit.
     query.value.index = entry.index;
     resultsEpoch += 1;
@@ -379,6 +410,10 @@ const defineConstructorStore = defineStore(STORE_ID, () => {
     clearFilters,
     onPartsChanged,
     onPartTypeChange,
+    addSort,
+    removeSort,
+    onSortChanged,
+    sortOnCluster,
     addSourceField,
     removeSourceField,
     replaceSourceField,

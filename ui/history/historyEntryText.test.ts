@@ -21,6 +21,7 @@ const constructorEntry = (fields: Partial<ConstructorHistoryEntry>): Constructor
   page: 1,
   parts: [],
   sourceFields: [],
+  sort: [],
   ...fields,
 });
 const row = (fields: Partial<FilterRow>): FilterRow => ({ ...createDefaultFilterRow(), ...fields });
@@ -60,6 +61,12 @@ describe('historyEntryText', () => {
       constructorEntry({ sourceFields: [' a', 'a', '', 'b'], parts: [row({ field: 'x', value: '1' }), row({ field: 'p', filterType: 'range' })] }),
       'Selected fields: a, b\nFilters:\n- x must match 1\n- p must range x',
     ],
+    [
+      'constructor with sort rows, a blank one left out',
+      constructorEntry({ sort: [{ field: 'price', order: 'desc', missing: '_last' }, { field: ' ', order: 'asc', missing: '' }, { field: 'created', order: 'asc', missing: '' }] }),
+      'Selected fields: all\nFilters:\n(none)\nSort: price desc missing _last, created asc',
+    ],
+    ['an entry without sort (stored before sorting existed)', { ...constructorEntry({}), sort: undefined } as never, 'Selected fields: all\nFilters:\n(none)'],
     [
       'direct with a body substituted and pretty, without the final line break',
       direct({ direct_url: '<i>/_search', direct_query: '{"size":<n>}', direct_query_variables: [{ name: 'i', value: 'logs' }, { name: 'n', value: '3' }] }),

@@ -1,7 +1,7 @@
 // The three texts that describe a history entry in the list.
 import type { TranslateKey } from '../i18n/messageKeys';
 import { directRequestText } from '../direct/directRequest';
-import { normalizeSourceFields, type FilterRow } from '../constructor/queryModel';
+import { normalizeSourceFields, type FilterRow, type SortRow } from '../constructor/queryModel';
 import type { HistoryEntry } from './queryHistory';
 
 export function historyEntryTitle(entry: HistoryEntry, t: TranslateKey): string {
@@ -26,6 +26,14 @@ export function filterRowSummary(row: Partial<FilterRow>): string {
   return `${head} ${lower}x${upper}`.trim();
 }
 
+/** "price desc, created asc missing _last": the rows with a field, in order; '' for none. */
+export function sortSummary(rows: readonly SortRow[] | undefined): string {
+  return (Array.isArray(rows) ? rows : [])
+    .filter((row) => typeof row.field === 'string' && row.field.trim() !== '')
+    .map((row) => [row.field.trim(), row.order, row.missing ? `missing ${row.missing}` : ''].filter(Boolean).join(' '))
+    .join(', ');
+}
+
 export function historyEntryText(entry: HistoryEntry, host: string, t: TranslateKey): string {
   if (entry.type === 'direct') return directRequestText(host, entry).trimEnd();
   const fields = normalizeSourceFields(entry.sourceFields);
@@ -35,5 +43,7 @@ export function historyEntryText(entry: HistoryEntry, host: string, t: Translate
   ];
   if (entry.parts.length === 0) lines.push(t('history.noFilters'));
   else for (const row of entry.parts) lines.push(`- ${filterRowSummary(row)}`);
+  const sort = sortSummary(entry.sort);
+  if (sort !== '') lines.push(t('history.sortRows', { rows: sort }));
   return lines.join('\n');
 }

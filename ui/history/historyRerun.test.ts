@@ -63,7 +63,7 @@ describe('onHostConnected on a first connection', () => {
     // x/_doc/_search would store a document with the id "_search".
     ['an index text that names a document endpoint is put back but not searched', 'ux-test/_doc', []],
   ])('runs a constructor entry in the constructor view: %s', async (_n, index, urls) => {
-    const entry: HistoryEntry = { type: 'constructor', index, size: 5, page: 1, parts: [], sourceFields: [] };
+    const entry: HistoryEntry = { type: 'constructor', index, size: 5, page: 1, parts: [], sourceFields: [], sort: [] };
     const { http, router, constructor } = await setup({ history: [entry] });
     await onHostConnected(null);
     expect(router.currentRoute.value.name).toBe('constructor');

@@ -21,6 +21,7 @@ const search = (index: string, extra: Partial<ConstructorHistoryEntry> = {}): Co
   page: 1,
   parts: [],
   sourceFields: [],
+  sort: [],
   ...extra,
 });
 
@@ -114,13 +115,28 @@ describe('query history storage', () => {
       ],
     });
     expect(await loadHistory(storage, HOST)).toEqual([
-      { type: 'constructor', index: 'kept', size: 10, page: 1, parts: [{ ...untypedRow, value: 'v' }], sourceFields: [] },
+      { type: 'constructor', index: 'kept', size: 10, page: 1, parts: [{ ...untypedRow, value: 'v' }], sourceFields: [], sort: [] },
       { type: 'direct', direct_query_type: 'POST', direct_index: '', direct_url: '_cat', direct_query: '', direct_query_variables: [{ name: 'n', value: '' }] },
     ]);
     for (const value of [{ not: 'a list' }, 42]) {
       await storage.set(`vaq_${HOST}`, value);
       expect(await loadHistory(storage, HOST)).toEqual([]);
     }
+  });
+
+  it.each([
+    ['an entry stored before sorting existed', undefined, []],
+    ['sort that is not a list', { price: 'asc' }, []],
+    [
+      'rows keep what is valid and default the rest',
+      [{ field: 'price', order: 'desc', missing: '_last' }, 'x', null, { field: 7, order: 'up', missing: '_middle' }],
+      [{ field: 'price', order: 'desc', missing: '_last' }, { field: '', order: 'asc', missing: '' }],
+    ],
+    ['at most twenty rows', Array.from({ length: 50 }, () => ({ field: 'a' })), Array.from({ length: 20 }, () => ({ field: 'a', order: 'asc', missing: '' }))],
+  ])('reads the sort of a stored search: %s', async (_n, sort, expected) => {
+    const storage = createMemoryStorage({ [`vaq_${HOST}`]: [{ type: 'constructor', index: 'products', sort }] });
+    const [entry] = await loadHistory(storage, HOST);
+    expect(entry.type === 'constructor' && entry.sort).toEqual(expected);
   });
 
   it('starts a new list over a stored text that is not JSON, and passes other storage failures on', async () => {

@@ -1,7 +1,7 @@
 // Per-host history of successful constructor searches and direct requests, newest first.
 import type { KeyValueStorage } from '../platform/types';
 import { historyStorageKey } from '../platform/storageKeys';
-import { normalizeSourceFields, readFilterRow, type FilterRow } from '../constructor/queryModel';
+import { normalizeSourceFields, readFilterRow, readSortRows, type FilterRow, type SortRow } from '../constructor/queryModel';
 
 export const HISTORY_LIMIT = 20;
 
@@ -12,6 +12,8 @@ export interface ConstructorHistoryEntry {
   page: number;
   parts: FilterRow[];
   sourceFields: string[];
+  /** Absent in entries stored before searches could be sorted; read as no sort. */
+  sort: SortRow[];
 }
 
 export interface DirectHistoryVariable {
@@ -52,6 +54,7 @@ function readConstructorEntry(value: Record<string, unknown>): ConstructorHistor
     page: finiteNumber(value.page, 1),
     parts,
     sourceFields: normalizeSourceFields(Array.isArray(value.sourceFields) ? value.sourceFields : []),
+    sort: readSortRows(value.sort),
   };
 }
 

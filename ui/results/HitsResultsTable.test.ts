@@ -125,3 +125,45 @@ describe('HitsResultsTable', () => {
     expect(saveTextFile.mock.calls[0][0].contents.split('\n')).toHaveLength(1001);
   });
 });
+
+describe('HitsResultsTable header sort', () => {
+  const people = [
+    { _id: 'a', _score: 1, _source: { name: 'Cid', age: 9 } },
+    { _id: 'b', _score: 3, _source: { name: 'ann', age: 30 } },
+    { _id: 'c', _score: 2, _source: { name: 'Bob' } },
+  ];
+  const ids = (w: VueWrapper) => w.findAll('tbody tr[data-row] td:first-child').map((td) => td.text());
+  const header = (w: VueWrapper, name: string) => w.find(`thead button[data-column="${name}"]`);
+
+  it.each([
+    ['a number column sorts as numbers, the blank cell last', 'age', ['a', 'b', 'c'], ['b', 'a', 'c']],
+    ['a text column by locale, not by letter case', 'name', ['b', 'c', 'a'], ['a', 'c', 'b']],
+    ['_score', '_score', ['a', 'c', 'b'], ['b', 'c', 'a']],
+  ])('%s; a second click reverses', async (_n, column, ascending, descending) => {
+    const { wrapper } = setup({ hits: people });
+    expect(wrapper.find('.hits-table__sorted').exists()).toBe(false);
+    await header(wrapper, column).trigger('click');
+    expect(ids(wrapper)).toEqual(ascending);
+    expect(wrapper.find('.hits-table__sorted').text()).toBe(`Sorted on screen by ${column}`);
+    await header(wrapper, column).trigger('click');
+    expect(ids(wrapper)).toEqual(descending);
+  });
+
+  it('offers to sort on the cluster only for a column the cluster can sort by, with the direction shown', async () => {
+    const { wrapper } = setup({ hits: people, clusterSortable: (column: string) => column === 'age' });
+    await header(wrapper, 'name').trigger('click');
+    expect(wrapper.find('.hits-table__cluster-sort').exists()).toBe(false);
+    await header(wrapper, 'age').trigger('click');
+    await header(wrapper, 'age').trigger('click');
+    await wrapper.find('.hits-table__cluster-sort').trigger('click');
+    expect(wrapper.emitted('sortOnCluster')).toEqual([['age', 'desc']]);
+  });
+
+  it('shows new hits in their reply order again', async () => {
+    const { wrapper } = setup({ hits: people });
+    await header(wrapper, 'name').trigger('click');
+    await wrapper.setProps({ hits: [...people].reverse() });
+    expect(ids(wrapper)).toEqual(['c', 'b', 'a']);
+    expect(wrapper.find('.hits-table__sorted').exists()).toBe(false);
+  });
+});

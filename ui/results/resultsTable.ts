@@ -147,14 +147,19 @@ export function spreadsheetSafeCell(cell: string): string {
   return FORMULA_START.test(cell) && !PLAIN_NUMBER.test(cell) ? "'" + cell : cell;
 }
 
-export function buildCsv(hits: readonly Hit[], columns: readonly string[]): string {
-  return buildTableRows(hits, columns)
+/** Rows of cells as CSV: every cell quoted and guarded against formulas. */
+export function csvFromRows(rows: readonly (readonly string[])[]): string {
+  return rows
     .map((row) => row.map((cell) => '"' + spreadsheetSafeCell(cell).replace(/"/g, '""') + '"').join(','))
     .join('\n');
 }
 
-/** "elasticsearch-hits-YYYY-MM-DD-HH-MM-SS.csv" in UTC. */
-export function csvFileName(now: Date): string {
+export function buildCsv(hits: readonly Hit[], columns: readonly string[]): string {
+  return csvFromRows(buildTableRows(hits, columns));
+}
+
+/** "elasticsearch-<what>-YYYY-MM-DD-HH-MM-SS.csv" in UTC; what is "hits" unless given. */
+export function csvFileName(now: Date, what = 'hits'): string {
   const two = (n: number) => String(n).padStart(2, '0');
   const stamp = [
     String(now.getUTCFullYear()).padStart(4, '0'),
@@ -164,7 +169,7 @@ export function csvFileName(now: Date): string {
     two(now.getUTCMinutes()),
     two(now.getUTCSeconds()),
   ].join('-');
-  return `elasticsearch-hits-${stamp}.csv`;
+  return `elasticsearch-${what}-${stamp}.csv`;
 }
 
 /** A cell as plain text on one line: runs of line breaks become one space, then trimmed. */

@@ -1,18 +1,20 @@
-// Which of the four result views are available and which one is shown.
+// Which of the result views are available and which one is shown.
 import type { MessageKey } from '../i18n/messageKeys';
+import { aggregationsOf } from './aggregationTables';
 
-export type ResultsViewId = 'hits' | 'table' | 'documents' | 'full';
+export type ResultsViewId = 'hits' | 'table' | 'documents' | 'aggregations' | 'full';
 
-export const RESULTS_VIEWS: readonly ResultsViewId[] = ['hits', 'table', 'documents', 'full'];
+export const RESULTS_VIEWS: readonly ResultsViewId[] = ['hits', 'table', 'documents', 'aggregations', 'full'];
 
 export const VIEW_LABEL_KEYS: Readonly<Record<ResultsViewId, MessageKey>> = {
   hits: 'constructor.showViewHits',
   table: 'constructor.showViewTable',
   documents: 'constructor.showViewDocuments',
+  aggregations: 'constructor.showViewAggregations',
   full: 'constructor.showViewFull',
 };
 
-/** A stored value other than the four identifiers counts as "hits". */
+/** A stored value other than the view identifiers counts as "hits". */
 export function readStoredView(value: unknown): ResultsViewId {
   return typeof value === 'string' && (RESULTS_VIEWS as readonly string[]).includes(value)
     ? (value as ResultsViewId)
@@ -24,6 +26,7 @@ export function availableViews(hits: readonly unknown[] | null | undefined, full
   const isList = Array.isArray(hits);
   if (isList) views.push('hits');
   if (isList && hits.length > 0) views.push('table', 'documents');
+  if (aggregationsOf(fullData) !== null) views.push('aggregations');
   if (fullData !== undefined) views.push('full');
   return views;
 }
@@ -36,6 +39,9 @@ export function chooseView(
   errorText: string,
 ): ResultsViewId | null {
   if (errorText !== '' || available.length === 0) return null;
+  // Aggregations without hits are the answer: shown unless the full response was asked for.
+  const noHits = !Array.isArray(hits) || hits.length === 0;
+  if (noHits && available.includes('aggregations') && stored !== 'full') return 'aggregations';
   if (available.includes(stored)) return stored;
   if (Array.isArray(hits)) return available.includes('hits') ? 'hits' : available[0];
   return available.includes('full') ? 'full' : available[0];
