@@ -20,14 +20,28 @@ export function sizeText(bytes: number | null): string {
   return `${value.toFixed(1)} ${UNITS[unit]}`;
 }
 
+// Making an Intl formatter costs far more than using one: a table draws hundreds of cells.
+const numberFormats = new Map<string, Intl.NumberFormat | null>();
+const dateFormats = new Map<string, Intl.DateTimeFormat | null>();
+
+function formatterFor<T>(cache: Map<string, T | null>, locale: string, make: () => T): T | null {
+  let formatter = cache.get(locale);
+  if (formatter === undefined) {
+    try {
+      formatter = make();
+    } catch {
+      formatter = null;
+    }
+    cache.set(locale, formatter);
+  }
+  return formatter;
+}
+
 /** A count with the locale's digit grouping; empty when unknown. */
 export function countText(count: number | null, locale: string): string {
   if (count === null || !Number.isFinite(count)) return '';
-  try {
-    return new Intl.NumberFormat(locale).format(count);
-  } catch {
-    return String(count);
-  }
+  const format = formatterFor(numberFormats, locale, () => new Intl.NumberFormat(locale));
+  return format ? format.format(count) : String(count);
 }
 
 /** A creation time as a date and time in the locale's form; empty when unknown. */
@@ -35,9 +49,6 @@ export function createdText(millis: number | null, locale: string): string {
   if (millis === null || !Number.isFinite(millis)) return '';
   const date = new Date(millis);
   if (Number.isNaN(date.getTime())) return '';
-  try {
-    return new Intl.DateTimeFormat(locale, { dateStyle: 'short', timeStyle: 'short' }).format(date);
-  } catch {
-    return date.toISOString();
-  }
+  const format = formatterFor(dateFormats, locale, () => new Intl.DateTimeFormat(locale, { dateStyle: 'short', timeStyle: 'short' }));
+  return format ? format.format(date) : date.toISOString();
 }

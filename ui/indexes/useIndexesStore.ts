@@ -66,7 +66,7 @@ export const useIndexesStore = defineStore('indexes', () => {
     return sortedRows.value.filter((row) => (all || !isSystemName(row.name)) && matches(row.name));
   });
   const rowsByName = computed(() => new Map(rows.value.map((row) => [row.name, row])));
-  const selectedRows = computed(() => rows.value.filter((row) => selected.value.has(row.name)));
+  const selectedRows = computed(() => (selected.value.size === 0 ? [] : rows.value.filter((row) => selected.value.has(row.name))));
 
   function get(path: string): Promise<HttpResponse> {
     return connection.authenticatedHttp.request({ url: joinHostPath(connection.host, path), method: 'GET' });
