@@ -106,4 +106,37 @@ describe("the person's path through the Indexes view", () => {
       await removeLeftover(cluster, name);
     }
   });
+
+  testOnClusters('all', 'an alias moved from one index to another in one request', async (cluster) => {
+    const { browser } = app();
+    const [from, to, alias] = [`ixview-from-${cluster.id}`, `ixview-to-${cluster.id}`, `ixview-alias-${cluster.id}`];
+    // The two indexes and the alias are the test's own setup, written straight to the cluster.
+    for (const name of [from, to]) await removeLeftover(cluster, name);
+    try {
+      for (const name of [from, to]) {
+        const created = await fetch(`${cluster.url}/${name}`, { method: 'PUT', headers: { 'Content-Type': 'application/json' }, body: '{"settings":{"number_of_replicas":0}}', signal: AbortSignal.timeout(20000) });
+        assert.ok(created.ok, `creating ${name}: HTTP ${created.status}`);
+      }
+      const aliased = await fetch(`${cluster.url}/${from}/_alias/${alias}`, { method: 'PUT', signal: AbortSignal.timeout(20000) });
+      assert.ok(aliased.ok, `alias: HTTP ${aliased.status}`);
+
+      await useCluster(browser, cluster);
+      await openView(browser, 'indexes', VIEW);
+      await click(browser, '[data-testid="indexes-refresh"]');
+      await typeInto(browser, '[data-testid="index-filter"]', `ixview-*-${cluster.id}`);
+      await waitForText(browser, `${row(from)} .indexes-table__aliases`, new RegExp(`^${alias}$`));
+
+      await rowAction(browser, from, 'aliases');
+      await click(browser, '[data-testid="index-alias-move"]');
+      await typeInto(browser, '[data-testid="index-alias-name"]', alias);
+      await typeInto(browser, '[data-testid="index-alias-target"]', to);
+      await click(browser, '[data-testid="index-alias-ok"]');
+      await waitForText(browser, '[data-testid="index-outcome"] strong', /^Aliases changed$/);
+      await waitForText(browser, `${row(to)} .indexes-table__aliases`, new RegExp(`^${alias}$`));
+      const { body } = await clusterRead(cluster, `_alias/${alias}`);
+      assert.deepEqual(Object.keys(body as object), [to]);
+    } finally {
+      for (const name of [from, to]) await removeLeftover(cluster, name);
+    }
+  });
 });

@@ -42,14 +42,14 @@ describe('parsing the answers', () => {
     expect(parseCatIndices({ error: 'x' })).toEqual([]);
   });
 
-  it('joins aliases and data streams and sorts by name', () => {
+  it('joins aliases and data streams', () => {
     const rows = parseCatIndices([{ index: 'b' }, { index: '.ds-logs-000001' }, { index: 'a' }]);
     const aliases = parseCatAliases([{ alias: 'z', index: 'a' }, { alias: 'y', index: 'a' }, { alias: 'bad' }, 7]);
     const streams = parseDataStreams({ data_streams: [{ name: 'logs', indices: [{ index_name: '.ds-logs-000001' }, {}] }, { indices: 'x' }] });
     expect(joinIndexRows(rows, aliases, streams).map((row) => [row.name, row.aliases, row.dataStream])).toEqual([
+      ['b', [], null],
       ['.ds-logs-000001', [], 'logs'],
       ['a', ['y', 'z'], null],
-      ['b', [], null],
     ]);
     expect(parseDataStreams({ error: 'no handler' }).size).toBe(0);
     expect(parseDataStreams(null).size).toBe(0);

@@ -111,13 +111,14 @@ export function parseDataStreams(data: unknown): Map<string, string> {
   return byIndex;
 }
 
-/** The rows with their aliases and data streams filled in, in name order. */
+/** The rows with their aliases and data streams filled in (the view sorts them). */
 export function joinIndexRows(rows: IndexRow[], aliases: Map<string, string[]>, streams: Map<string, string>): IndexRow[] {
+  if (aliases.size === 0 && streams.size === 0) return rows;
   for (const row of rows) {
     row.aliases = aliases.get(row.name) ?? [];
     row.dataStream = streams.get(row.name) ?? null;
   }
-  return rows.sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
+  return rows;
 }
 
 /** Names starting with a dot are the system's own (older clusters do not mark them hidden). */

@@ -99,8 +99,10 @@ export const useIndexesStore = defineStore('indexes', () => {
       loaded.value = true;
       loadError.value = null;
       // Selected indexes that are gone are no longer selected.
-      const names = new Set(list.map((row) => row.name));
-      selected.value = new Set([...selected.value].filter((name) => names.has(name)));
+      if (selected.value.size > 0) {
+        const names = new Set(list.map((row) => row.name));
+        selected.value = new Set([...selected.value].filter((name) => names.has(name)));
+      }
     } catch (error) {
       if (current()) loadError.value = errorMessageOf(error) ?? String(error);
     } finally {
