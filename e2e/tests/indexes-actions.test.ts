@@ -61,6 +61,7 @@ describe("the person's path through the Indexes view", () => {
       await type(browser, '{"settings": {"index": {"refresh_interval": "-1"}}}');
       await click(browser, '[data-testid="index-create-ok"]');
       await waitForText(browser, '[data-testid="index-outcome"] strong', /^Index created$/);
+      await browser.$('[data-testid="index-create-dialog"]').waitForExist({ reverse: true, timeout: 20000 });
       await typeInto(browser, '[data-testid="index-filter"]', 'ixview-path-*');
       await browser.$(row(name)).waitForDisplayed({ timeout: 20000 });
       assert.equal(await statusInCluster(cluster, name), 'open');
@@ -132,6 +133,7 @@ describe("the person's path through the Indexes view", () => {
       await typeInto(browser, '[data-testid="index-alias-target"]', to);
       await click(browser, '[data-testid="index-alias-ok"]');
       await waitForText(browser, '[data-testid="index-outcome"] strong', /^Aliases changed$/);
+      await browser.$('[data-testid="index-alias-dialog"]').waitForExist({ reverse: true, timeout: 20000 });
       await waitForText(browser, `${row(to)} .indexes-table__aliases`, new RegExp(`^${alias}$`));
       const { body } = await clusterRead(cluster, `_alias/${alias}`);
       assert.deepEqual(Object.keys(body as object), [to]);
