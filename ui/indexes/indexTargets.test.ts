@@ -1,37 +1,20 @@
 import { describe, expect, it } from 'vitest';
 import { actionRequests } from './indexActions';
-import { MAX_NAMES_PATH_LENGTH, expandTargets, groupNamesForPaths, hasUnsafeName, isPatternTarget } from './indexTargets';
+import { MAX_NAMES_PATH_LENGTH, groupNamesForPaths, hasUnsafeName } from './indexTargets';
 
-const known = ['logs-1', 'logs-2', 'metrics', '.kibana'];
-
-describe('expandTargets', () => {
+describe('hasUnsafeName', () => {
   it.each([
-    ['_all', known],
-    ['*', known],
-    ['logs-*', ['logs-1', 'logs-2']],
-    ['metrics,logs-1', ['logs-1', 'metrics']],
-    ['logs-1, logs-1', ['logs-1']],
-    ['missing', []],
-    ['log?-2', ['logs-2']],
-    ['', []],
-  ])('%j stands for %j', (target, expected) => {
-    expect(expandTargets(target, known)).toEqual(expected);
-  });
-});
-
-describe('isPatternTarget and hasUnsafeName', () => {
-  it.each([
-    ['logs-1', false, false],
-    ['.kibana', false, false],
-    ['_all', true, true],
-    ['*', true, true],
-    ['logs-?', true, true],
-    ['a,b', true, true],
-    ['-logs', true, true],
-    ['', true, true],
-    ['_internal', false, true],
-  ])('%j: pattern %s, unsafe %s', (name, pattern, unsafe) => {
-    expect(isPatternTarget(name)).toBe(pattern);
+    ['logs-1', false],
+    ['.kibana', false],
+    ['_all', true],
+    ['*', true],
+    ['logs-?', true],
+    ['a,b', true],
+    ['-logs', true],
+    ['', true],
+    ['_internal', true],
+    ['..', true],
+  ])('%j: %s', (name, unsafe) => {
     expect(hasUnsafeName(name)).toBe(unsafe);
   });
 });

@@ -37,6 +37,7 @@ describe('loading', () => {
     const { http, store, writes } = setup();
     await store.load();
     expect(store.shownRows.map((row) => row.name)).toEqual(['logs-1', 'logs-2']);
+    expect(store.autoRefreshSec).toBe(0);
     store.filter = 'logs-?';
     store.setIncludeHidden(true);
     await settle();
