@@ -46,7 +46,12 @@ const text = (value: unknown): string => (typeof value === 'string' ? value : ''
 /** A count from a `_cat` cell: a plain non-negative decimal (as text or number), else unknown. */
 export function countOf(value: unknown): number | null {
   if (typeof value === 'number') return Number.isFinite(value) && value >= 0 ? value : null;
-  if (typeof value !== 'string' || !/^\d{1,20}$/.test(value)) return null;
+  if (typeof value !== 'string' || value.length === 0 || value.length > 20) return null;
+  // A loop over the characters: tens of thousands of cells are read per answer.
+  for (let i = 0; i < value.length; i++) {
+    const code = value.charCodeAt(i);
+    if (code < 48 || code > 57) return null;
+  }
   return Number(value);
 }
 
