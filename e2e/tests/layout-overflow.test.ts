@@ -32,11 +32,14 @@ const RULES: LayoutRules = {
     { selector: '[data-testid="direct-template-label"]', why: 'the active template name is cut with an ellipsis when too long' },
     { selector: '.agg-table__grid td', why: 'an aggregation table cell is one line, ellipsised beyond 320 pixels, with the whole text as its tooltip' },
     { selector: '.agg-chart__label', why: 'a bucket key beside its bar is ellipsised at the label column, with key and count as the row tooltip' },
+    { selector: '.indexes-table__name', why: 'an index name is one line, ellipsised beyond 320 pixels, with the whole name as its tooltip' },
+    { selector: '.indexes-table__aliases', why: 'the aliases of an index are one line, ellipsised beyond 200 pixels, with all of them as its tooltip' },
   ],
   sideways: [
     { selector: '.tab-strip', why: 'the tab strip never wraps and scrolls sideways when narrow' },
     { selector: '.hits-table__scroll', why: 'the hits table scrolls in both directions' },
     { selector: '.agg-table__scroll', why: 'an aggregation table scrolls in both directions' },
+    { selector: '.indexes-table', why: 'the indexes table scrolls in both directions' },
     { selector: 'pre', why: 'preformatted JSON and command texts keep their lines' },
     { selector: '.json-tree-viewer', why: 'deep JSON keeps its indentation' },
   ],
@@ -417,6 +420,35 @@ async function measureCluster(browser: Browser, findings: Findings): Promise<voi
   }
 }
 
+/** The Indexes view, a row's action menu, and the delete and create dialogs. */
+async function measureIndexes(browser: Browser, findings: Findings): Promise<void> {
+  await showTab(browser, 'indexes', '[data-testid="index-row"][data-index="products"]');
+  await measure(browser, findings, 'indexes');
+  const row = '[data-testid="index-row"][data-index="products"]';
+  await browser.$(`${row} [data-testid="index-actions"]`).click();
+  await browser.$('[data-testid="index-actions-menu"]').waitForExist({ timeout: 5000 });
+  await measure(browser, findings, 'index actions menu');
+  await browser.$('[data-testid="index-action-delete"]').click();
+  await browser.$('[data-testid="index-delete-dialog"]').waitForExist({ timeout: 5000 });
+  await measure(browser, findings, 'index delete dialog');
+  await browser.$('[data-testid="confirm-typed-cancel"]').click();
+  await browser.$('[data-testid="index-delete-dialog"]').waitForExist({ reverse: true, timeout: 5000 });
+  // Two rows selected: the delete dialog lists them with their totals.
+  await browser.$(`${row} [data-testid="index-select"]`).click();
+  await browser.$$('[data-testid="index-row"]:not([data-index="products"]) [data-testid="index-select"]')[0].click();
+  await browser.$('[data-testid="index-selected-delete"]').click();
+  await browser.$('[data-testid="index-delete-list"]').waitForExist({ timeout: 5000 });
+  await measure(browser, findings, 'index delete dialog for two');
+  await browser.$('[data-testid="confirm-typed-cancel"]').click();
+  await browser.$('[data-testid="index-select-shown"]').click();
+  await browser.$('[data-testid="index-select-shown"]').click();
+  await browser.$('[data-testid="index-create"]').click();
+  await browser.$('[data-testid="index-create-dialog"]').waitForExist({ timeout: 5000 });
+  await measure(browser, findings, 'index create dialog');
+  await browser.$('[data-testid="index-create-cancel"]').click();
+  await browser.$('[data-testid="index-create-dialog"]').waitForExist({ reverse: true, timeout: 5000 });
+}
+
 describe('text fits its box in every language', { skip: needClusters('ZT_OS_URL') }, () => {
   const app = appPerSuite({ window: [SETUP_WIDTH, HEIGHT] });
   let saved: SavedEntries = { groupId: '', hostId: '' };
@@ -525,6 +557,7 @@ describe('text fits its box in every language', { skip: needClusters('ZT_OS_URL'
         await showTab(browser, 'compare', '.compare-view__panel .json-tree-viewer');
         await measure(browser, findings, 'compare');
         await measureCluster(browser, findings);
+        await measureIndexes(browser, findings);
 
         assert.deepEqual(findings.lines, [], `text that does not fit:\n${findings.lines.join('\n')}`);
       });

@@ -43,7 +43,7 @@ export async function useCluster(browser: Browser, cluster: MatrixCluster): Prom
 }
 
 /** Clicks a tab of the strip and waits until its view is on screen. */
-export async function openView(browser: Browser, tab: 'constructor' | 'direct' | 'history' | 'compare' | 'cluster', viewSelector: string): Promise<void> {
+export async function openView(browser: Browser, tab: 'constructor' | 'direct' | 'history' | 'compare' | 'cluster' | 'indexes', viewSelector: string): Promise<void> {
   await click(browser, `a[data-tab="${tab}"]`);
   await browser.$(viewSelector).waitForDisplayed({ timeout: 10000 });
 }

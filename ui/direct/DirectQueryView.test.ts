@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { flushPromises, type VueWrapper } from '@vue/test-utils';
-import { createMemoryHttp, createMemoryPlatformContext, createMemoryStorage, jsonResponse } from '../platform/memoryPlatform';
+import { createMemoryHttp, createMemoryPlatformContext, createMemoryStorage, jsonResponse, type HttpHandler } from '../platform/memoryPlatform';
 import { mountWithApp } from '../test/mountWithApp';
 import { useClusterDataStore } from '../constructor/useClusterDataStore';
 import { useConnectionStore } from '../servers/useConnectionStore';
@@ -8,10 +8,12 @@ import { useConfirmDialogStore } from '../shell/useConfirmDialogStore';
 import DirectQueryView from './DirectQueryView.vue';
 import { useDirectQueryStore } from './useDirectQueryStore';
 
-async function mountView(options: { stored?: Record<string, unknown>; confirm?: boolean } = {}) {
+const searchReply = () => jsonResponse(200, { hits: { total: { value: 1 }, hits: [{ _id: 'a', _source: {} }] } });
+
+async function mountView(options: { stored?: Record<string, unknown>; confirm?: boolean; http?: HttpHandler } = {}) {
   const storage = createMemoryStorage(options.stored ?? {});
   const confirm = vi.fn(async () => options.confirm ?? true);
-  const http = createMemoryHttp(() => jsonResponse(200, { hits: { total: { value: 1 }, hits: [{ _id: 'a', _source: {} }] } }));
+  const http = createMemoryHttp(options.http ?? searchReply);
   const { wrapper } = mountWithApp(DirectQueryView, { platform: createMemoryPlatformContext({ storage, http, platform: { confirm } }), attach: true });
   await flushPromises();
   return { wrapper: wrapper as VueWrapper, storage, confirm, http, store: useDirectQueryStore(), dialog: useConfirmDialogStore() };
@@ -181,6 +183,25 @@ describe('DirectQueryView editor and run', () => {
     wrapper.unmount();
   });
 
+  it.each([
+    // The impact is read before asking, with a GET only; the question says what the read found.
+    ['logs-*', () => jsonResponse(200, [{ index: 'logs-1', 'docs.count': '1000', 'store.size': '2048' }, { index: 'logs-2', 'docs.count': '5', 'store.size': '1024' }]), '\n\nIndexes named: 2; documents: 1,005; size: 3.0 KB.'],
+    ['missing', () => jsonResponse(404, { error: { type: 'index_not_found_exception' } }), '\n\nThe path names no existing index.'],
+    ['logs-1/_doc/7', () => jsonResponse(403, { error: 'denied' }), '\n\nThe size of the named indexes could not be read: {"error":"denied"}'],
+    ['logs-1', () => Promise.reject(new Error('Connection refused')), '\n\nThe size of the named indexes could not be read: Connection refused'],
+    ['_snapshot/repo/snap', () => jsonResponse(200, []), ''],
+  ])('DELETE %s asks with the impact read before', async (path, answer, line) => {
+    const { wrapper, store, confirm, http } = await mountView({ confirm: false, http: (req) => (req.method === 'GET' ? answer() : searchReply()) });
+    useConnectionStore().status = 'connected';
+    useConnectionStore().host = 'http://h';
+    Object.assign(store.query, { direct_query_type: 'DELETE', direct_url: path, direct_query_variables: [] });
+    await wrapper.find('[data-testid="direct-exec"]').trigger('click');
+    await flushPromises();
+    expect(confirm).toHaveBeenCalledWith(`Run this DELETE request?\n\nHost: http://h\nPath: /${path}${line}`, 'Confirm');
+    expect(http.requests.map((r) => r.method)).toEqual(line === '' ? [] : ['GET']);
+    wrapper.unmount();
+  });
+
   it('asks before a DELETE, and shows the hits of a search reply', async () => {
     const { wrapper, store, confirm, http } = await mountView({ confirm: false });
     useConnectionStore().status = 'connected';
@@ -188,7 +209,7 @@ describe('DirectQueryView editor and run', () => {
     Object.assign(store.query, { direct_query_type: 'DELETE', direct_url: 'logs-<day>', direct_query_variables: [{ name: 'day', value: '1' }] });
     await wrapper.find('[data-testid="direct-exec"]').trigger('click');
     await flushPromises();
-    expect(confirm).toHaveBeenCalledWith('Run this DELETE request?\n\nHost: http://h\nPath: /logs-1', 'Confirm');
+    expect(confirm).toHaveBeenCalledWith('Run this DELETE request?\n\nHost: http://h\nPath: /logs-1\n\nThe path names no existing index.', 'Confirm');
     expect(http.requests.filter((r) => r.method === 'DELETE')).toHaveLength(0);
 
     store.query.direct_query_type = 'POST';

@@ -26,11 +26,11 @@ describe('TabStrip', () => {
     const happy = window as unknown as HappyWindow;
     happy.happyDOM.setViewport({ width: 721, height: 700 });
     const { wrapper } = await mountAt('/direct');
-    const full = ['Constructor query', 'Direct query', 'History', 'Compare JSON', 'Cluster'];
+    const full = ['Constructor query', 'Direct query', 'History', 'Compare JSON', 'Cluster', 'Indexes'];
     expect(labels(wrapper)).toEqual(full);
     happy.happyDOM.setViewport({ width: 720, height: 700 });
     await nextTick();
-    expect(labels(wrapper)).toEqual(['Constructor', 'Direct', 'History', 'Compare JSON', 'Cluster']);
+    expect(labels(wrapper)).toEqual(['Constructor', 'Direct', 'History', 'Compare JSON', 'Cluster', 'Indexes']);
     const links = wrapper.findAll('a');
     expect(links.map((a) => a.attributes('title'))).toEqual(full);
     expect(links.map((a) => a.attributes('aria-label'))).toEqual(full);

@@ -12,6 +12,7 @@ export const routes: RouteRecordRaw[] = [
       { path: 'history', name: 'history', component: () => import('../history/HistoryView.vue') },
       { path: 'compare', name: 'compare', component: () => import('../compare/CompareView.vue') },
       { path: 'cluster', name: 'cluster', component: () => import('../cluster/ClusterView.vue') },
+      { path: 'indexes', name: 'indexes', component: () => import('../indexes/IndexesView.vue') },
     ],
   },
   // The interface never makes other paths; should one appear, show the start view.
