@@ -16,7 +16,9 @@ export const PRESS_MS = 90;
 async function elementOf(browser: Browser, target: Target): Promise<WebdriverIO.Element> {
   const element = (typeof target === 'string' ? await browser.$(target) : await target) as WebdriverIO.Element;
   await element.waitForDisplayed({ timeout: 10000 });
-  return element;
+  // Found again once shown: an element looked up before it existed carries no reference to it,
+  // and the pointer action would have nothing to move to.
+  return typeof target === 'string' ? ((await browser.$(target)) as unknown as WebdriverIO.Element) : element;
 }
 
 /**

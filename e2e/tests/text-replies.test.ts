@@ -21,8 +21,9 @@ const URL_FIELD = '[data-testid="direct-url"] input';
 
 /** Moves the mouse to the middle of an element, presses and releases the left button there. */
 async function pointerClick(browser: Browser, selector: string): Promise<void> {
+  await browser.$(selector).waitForDisplayed({ timeout: 10000 });
+  // Found again once shown: an element looked up before it existed carries no reference to it.
   const element = await browser.$(selector);
-  await element.waitForDisplayed({ timeout: 10000 });
   await browser
     .action('pointer', { parameters: { pointerType: 'mouse' } })
     .move({ origin: element, duration: 60 })
@@ -68,7 +69,9 @@ async function runAndReadText(browser: Browser, path: string): Promise<string> {
   await chord(browser, Key.Control, 'a');
   await pressKeys(browser, Key.Backspace, ...path);
   await waitFor(`the path field to read ${path}`, async () => (await field.getValue()) === path, 5000);
-  const before = await shownText(browser, `${RESPONSE} .results-viewer__time`);
+  // The reply's time is shown to the second, so two replies within one second read alike: a new
+  // reply is told by its text, which differs between the requests of this file.
+  const before = await shownText(browser, `${RESPONSE} [data-testid="reply-text"]`);
   await pointerClick(browser, '[data-testid="direct-exec"]');
   return waitFor(
     `the reply of ${path} on screen`,
@@ -77,7 +80,7 @@ async function runAndReadText(browser: Browser, path: string): Promise<string> {
       const error = await shownText(browser, `${RESPONSE} .results-viewer__error, ${RESPONSE} .json-tree-error`);
       if (error !== null) throw new Error(`${path} shows an error: ${error}`);
       const text = await shownText(browser, `${RESPONSE} [data-testid="reply-text"]`);
-      return time !== null && time !== before && text !== null ? text : undefined;
+      return time !== null && text !== null && text !== before ? text : undefined;
     },
     30000,
   );
