@@ -1,6 +1,6 @@
 // The impact of a DELETE typed into the direct query: which indexes its path names, and their
 // documents and size, read with `_cat/indices` before the person is asked.
-import { pathSegments } from '../direct/readOnlyRequest';
+import { pathSegments } from '../platform/requestReads';
 import type { HttpTransport } from '../platform/types';
 import { errorMessageOf } from '../servers/clusterConnection';
 import { joinHostPath } from '../servers/hostText';
