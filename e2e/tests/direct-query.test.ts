@@ -111,7 +111,12 @@ for (const cluster of CLUSTERS) {
       await setVariable(browser, 'index', index);
       await pointerClick(browser, '[data-testid="direct-exec"]');
       await browser.$('.confirm-dialog').waitForExist({ timeout: 5000 });
-      assert.equal(await deleteQuestion(browser), `Run this DELETE request?\n\nHost: ${base()}\nPath: /${index}`);
+      // Below the target, the impact read before asking: one empty index, its size as this cluster stores it.
+      const escaped = (text: string) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+      assert.match(
+        await deleteQuestion(browser),
+        new RegExp(`^Run this DELETE request\\?\n\nHost: ${escaped(base())}\nPath: /${escaped(index)}\n\nIndexes named: 1; documents: 0; size: [\\d.,]+ \\S+\\.$`),
+      );
       await pointerClick(browser, '.confirm-dialog__cancel');
       assert.equal(await browser.$('[data-testid="direct-response"]').isExisting(), false);
       assert.equal(clusterGet(`${base()}/${index}`).status, 200);
