@@ -47,10 +47,10 @@ describe('application shell', () => {
     const { browser } = app;
     await setInnerSize(browser, 720, 700);
     await waitFor('short labels', async () => (await tabLabels(browser))[0] === 'Constructor', 5000);
-    assert.deepEqual(await tabLabels(browser), ['Constructor', 'Direct', 'History', 'Compare JSON', 'Cluster']);
+    assert.deepEqual(await tabLabels(browser), ['Constructor', 'Direct', 'History', 'Compare JSON', 'Cluster', 'Indexes']);
     await setInnerSize(browser, 721, 700);
     await waitFor('full labels', async () => (await tabLabels(browser))[0] === 'Constructor query', 5000);
-    assert.deepEqual(await tabLabels(browser), ['Constructor query', 'Direct query', 'History', 'Compare JSON', 'Cluster']);
+    assert.deepEqual(await tabLabels(browser), ['Constructor query', 'Direct query', 'History', 'Compare JSON', 'Cluster', 'Indexes']);
   });
 
   test('settings panel stays 8 px inside the right window edge', async () => {

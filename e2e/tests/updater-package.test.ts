@@ -60,7 +60,7 @@ describe('the Debian package', { skip: isRoot ? false : 'installing a package ne
     const app = await launchApp({ binary: '/usr/bin/zentavo' });
     try {
       assert.equal(await app.browser.execute('return document.title'), 'Zentavo');
-      assert.equal(await app.browser.execute("return document.querySelectorAll('.tab-strip__tab').length"), 5);
+      assert.equal(await app.browser.execute("return document.querySelectorAll('.tab-strip__tab').length"), 6);
       assert.equal(await app.browser.execute("return document.querySelector('meta[name=zentavo-version]').content"), version);
     } finally {
       await app.close();
