@@ -10,6 +10,8 @@ export interface BarState {
   // Not named "error": WebdriverIO takes a result with an "error" key for a failed command.
   failed: boolean;
   busy: boolean;
+  /** What follows a connect (the catalog, a re-run of the form) still runs; the status says so with aria-busy. */
+  settling: boolean;
 }
 
 /** The server bar's status text, whether it is marked as an error, and whether an attempt runs. */
@@ -20,6 +22,7 @@ export async function barState(browser: Browser): Promise<BarState> {
       text: status?.textContent ?? '',
       failed: !!status?.classList.contains('server-bar__status--error'),
       busy: document.querySelector('[data-testid="connect-button"]').disabled,
+      settling: status?.getAttribute('aria-busy') === 'true',
     };`)) as BarState;
 }
 
@@ -65,7 +68,8 @@ export async function connect(browser: Browser, url: string, timeoutMs = 30000):
     `the connection attempt to ${url} to end`,
     async () => {
       const state = await barState(browser);
-      return !state.busy && state.text !== '' && state.text !== before ? state : undefined;
+      // A person sees the catalog and a re-run land before going on; typing earlier races them.
+      return !state.busy && !state.settling && state.text !== '' && state.text !== before ? state : undefined;
     },
     timeoutMs,
   ).catch(async (e) => {

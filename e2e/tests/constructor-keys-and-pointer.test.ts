@@ -61,14 +61,23 @@ describe('constructor by pointer and keys', () => {
       assert.equal(await browser.$('[data-testid="index-list"]').isDisplayed(), true, 'the index list is open while the field has the focus');
       const search = browser.$('#btn-search');
       const topBefore = await browser.execute(`return document.getElementById('btn-search').getBoundingClientRect().top`);
+      // What the page changed while the button was held, named in the message if Search moved.
       await browser.execute(`
+        window.__ztPressChanges = [];
+        const named = (node) => node.nodeType === 1 ? node.tagName.toLowerCase() + '.' + String(node.className) : '#text';
+        const changes = new MutationObserver((records) => {
+          for (const r of records) for (const n of [...r.addedNodes, ...r.removedNodes]) window.__ztPressChanges.push(named(r.target) + ' > ' + named(n));
+        });
+        document.addEventListener('mousedown', () => changes.observe(document.body, { childList: true, subtree: true }), { capture: true, once: true });
         document.addEventListener('mouseup', () => {
+          changes.disconnect();
           window.__ztSearchTopAtRelease = document.getElementById('btn-search').getBoundingClientRect().top;
         }, { capture: true, once: true });
       `);
       await watchSearches(browser);
       await click(browser, search);
-      assert.equal(await browser.execute('return window.__ztSearchTopAtRelease'), topBefore, 'Search stayed where it was pressed until the release');
+      const changed = await browser.execute('return window.__ztPressChanges.slice(0, 20).join("; ")');
+      assert.equal(await browser.execute('return window.__ztSearchTopAtRelease'), topBefore, `Search stayed where it was pressed until the release (changed while pressed: ${changed})`);
       const outcome = await searchOutcome(browser, 'the hits of products');
       assert.equal(outcome.error, null);
       assert.equal(totalOf(outcome), 60);

@@ -229,6 +229,8 @@ describe('connect', () => {
     gate.release(jsonResponse(200, root('1.0.0')));
     await vi.waitFor(() => expect(loadIndexes).toHaveBeenCalledTimes(1));
     expect(connection.status).toBe('connected');
+    // The bar shows the cluster, and says that what follows the connect still runs.
+    expect(connection.settling).toBe(true);
 
     const second = connection.connect('b:9200');
     await new Promise((resolve) => setTimeout(resolve, 0));
@@ -243,6 +245,7 @@ describe('connect', () => {
     expect(await second).toBe(true);
     expect(http.requests.map((r) => r.url)).toEqual(['http://a:9200', 'http://b:9200']);
     expect(connection.$state).toMatchObject({ status: 'connected', host: 'http://b:9200', version: '2.0.0' });
+    expect(connection.settling).toBe(false);
   });
 
   it.each([
@@ -261,6 +264,7 @@ describe('connect', () => {
       errorKey: where === 'catalog' ? 'connection.authFailed' : 'connection.notConnected',
     });
     expect(reset).toHaveBeenCalledTimes(1);
+    expect(connection.settling).toBe(false);
     // nothing counts as connected afterwards: the next connect probes again
     await connection.connect('es:9200');
     expect(connection.status).toBe('connected');

@@ -95,6 +95,10 @@ export const useConnectionStore = defineStore('connection', () => {
   let waiting: Promise<boolean> | null = null;
   /** Connects whose host text is still taking effect, before they start or join an attempt. */
   const starting = new Set<Promise<void>>();
+  /** Connects whose followers (catalog, re-run) still run after the bar shows the cluster. */
+  const followUps = ref(0);
+  /** True while what follows a successful connect (loading the catalog, a re-run) is still running. */
+  const settling = computed(() => followUps.value > 0);
   const connectedListeners: ConnectedListener[] = [];
   const failedListeners: ConnectFailedListener[] = [];
   const endedListeners: ConnectionEndedListener[] = [];
@@ -255,6 +259,7 @@ export const useConnectionStore = defineStore('connection', () => {
       if (error === ABANDONED) return false;
       return failAttempt(error);
     }
+    followUps.value += 1;
     try {
       host.value = info.host;
       connectedHost.value = info.host;
@@ -270,6 +275,8 @@ export const useConnectionStore = defineStore('connection', () => {
       return true;
     } catch (error) {
       return failAttempt(error);
+    } finally {
+      followUps.value -= 1;
     }
   }
 
@@ -496,6 +503,7 @@ export const useConnectionStore = defineStore('connection', () => {
     isReadOnlyHost,
     readOnlyRefusal,
     statusClass,
+    settling,
     connect,
     whenReady,
     onConnected,
