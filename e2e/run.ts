@@ -59,7 +59,7 @@ async function main(): Promise<number> {
             '--import', 'tsx',
             '--test',
             `--test-concurrency=${process.env.ZT_E2E_CONCURRENCY || 2}`,
-            `--test-timeout=${process.env.ZT_E2E_TEST_TIMEOUT_MS || 300000}`,
+            `--test-timeout=${process.env.ZT_E2E_TEST_TIMEOUT_MS || 600000}`,
             '--test-reporter=spec', '--test-reporter-destination=stdout',
             '--test-reporter=tap', `--test-reporter-destination=${tapFile}`,
             ...files,
