@@ -6,6 +6,7 @@
 // Like the app's test build, it may be driven by WebKitWebDriver (which sets
 // WEBKIT_INSPECTOR_SERVER) or started with --automation: its one view is then controlled by
 // automation and handed to the session, so the benchmark reads both pages the same way.
+// Its page process runs in WebKit's sandbox, as the app's does.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -58,6 +59,9 @@ int main(int argc, char **argv) {
   gtk_init(&argc, &argv);
 
   WebKitWebContext *context = webkit_web_context_new();
+  // The app confines its page process the same way; without it the reference would skip the
+  // sandbox's own start-up cost and the ratio would charge that cost to the app.
+  webkit_web_context_set_sandbox_enabled(context, TRUE);
   webkit_web_context_register_uri_scheme(context, "bare", servePage, nullptr, nullptr);
   webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context), "bare");
   if (automation) {
