@@ -1,7 +1,7 @@
 // A large reply pasted into compare slot A, in the running application: the text is put into the
 // slot's paste area (not timed), then "Set as A" is clicked and the sample runs to two frames after
 // the tree is on screen: parsing, the slot's storage write, the paste area's removal and the tree
-// drawn, all included. Against `JSON.parse` of the same text in the same page and round. The clear
+// drawn, all included. Against `JSON.parse` of the paste area's text in the same page and round. The clear
 // link then empties the slot for the next round. Prints times and ratios; never passes or fails.
 //   cd e2e && node --import tsx ../bench/ui-app/compare-paste.ts [--mb 10] [--runs 5]
 import { fmt, median, numberOption, pairedRatio, ratio, runInPage, withBenchApp } from '../lib/benchTools.js';
@@ -33,6 +33,8 @@ const PASTE = `
 // The tree counts as shown once its root is in the panel; the frame after that is painted, then one more.
 const SET_SAMPLE = `
   const button = panel().querySelector('.compare-view__set');
+  // The reference parses the text as the page holds it after the paste (the area's own value).
+  const pasted = panel().querySelector('textarea').value;
   await settle();
   let treeAt = 0;
   const observer = new MutationObserver(() => {
@@ -52,7 +54,7 @@ const SET_SAMPLE = `
   const unsaved = panel().querySelector('.compare-view__unsaved') !== null;
   await settle();
   const p0 = performance.now();
-  JSON.parse(window.__ztPasteText);
+  JSON.parse(pasted);
   const parseMs = performance.now() - p0;
   return { ms: done - t0, shownMs: treeAt - t0, parseMs, unsaved };`;
 
