@@ -149,3 +149,39 @@ export const TASK_WATCH = `
       return Math.max(longest, performance.now() - last);
     };
   };`;
+
+/**
+ * Page-side helper: `traceCallbacks()` wraps the callbacks the page hands to the engine from then
+ * on (animation frames, timers, resize, intersection and mutation observers) and returns a
+ * function that undoes the wrapping and gives, per callback (its kind and the start of its source),
+ * the calls and the time they took, longest first. A poor man's profile of what runs between
+ * frames; promise jobs and event handlers are not seen.
+ */
+export const CALLBACK_TRACE = `
+  const traceCallbacks = () => {
+    const times = new Map();
+    const timed = (kind, fn) => function (...a) {
+      const t0 = performance.now();
+      try { return fn.apply(this, a); } finally {
+        const key = kind + ' ' + String(fn).replace(/\\s+/g, ' ').slice(0, 90);
+        const entry = times.get(key) ?? { calls: 0, ms: 0 };
+        entry.calls++;
+        entry.ms += performance.now() - t0;
+        times.set(key, entry);
+      }
+    };
+    const saved = { raf: window.requestAnimationFrame, st: window.setTimeout, RO: window.ResizeObserver, IO: window.IntersectionObserver, MO: window.MutationObserver };
+    window.requestAnimationFrame = (fn) => saved.raf.call(window, timed('frame', fn));
+    window.setTimeout = (fn, ms, ...a) => saved.st.call(window, typeof fn === 'function' ? timed('timer', fn) : fn, ms, ...a);
+    window.ResizeObserver = class extends saved.RO { constructor(fn) { super(timed('resize', fn)); } };
+    window.IntersectionObserver = class extends saved.IO { constructor(fn, o) { super(timed('intersection', fn), o); } };
+    window.MutationObserver = class extends saved.MO { constructor(fn) { super(timed('mutation', fn)); } };
+    return () => {
+      window.requestAnimationFrame = saved.raf;
+      window.setTimeout = saved.st;
+      window.ResizeObserver = saved.RO;
+      window.IntersectionObserver = saved.IO;
+      window.MutationObserver = saved.MO;
+      return [...times].map(([key, v]) => ({ key, ...v })).sort((a, b) => b.ms - a.ms);
+    };
+  };`;

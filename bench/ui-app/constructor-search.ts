@@ -5,16 +5,18 @@
 // page, the pieces: the body built, the same request through the interface's HTTP transport
 // alone (bridge and decoding), and JSON parsing of the reply; what is left is rendering.
 // Prints times and ratios; never passes or fails.
-//   cd e2e && node --import tsx ../bench/ui-app/constructor-search.ts [--runs N]
+//   cd e2e && node --import tsx ../bench/ui-app/constructor-search.ts [--runs N] [--trace]
+// --trace prints, per sample, the frame times and the page's callbacks that took longest.
 import { execFile } from 'node:child_process';
 import http from 'node:http';
 import type { AddressInfo } from 'node:net';
-import { fmt, injectUiModule, median, numberOption, pairedRatio, ratio, runInPage, withBenchApp } from '../lib/benchTools.js';
+import { CALLBACK_TRACE, flag, fmt, injectUiModule, median, numberOption, pairedRatio, ratio, runInPage, withBenchApp } from '../lib/benchTools.js';
 import { type Browser } from '../../e2e/lib/index.js';
 import { CARD_BLOCK_SIZE, CARD_NEAR_MARGIN_PX } from '../../ui/results/cardBlocks.js';
 
 const RUNS = Math.round(numberOption('--runs', 7));
 const SIZES = [10, 1000];
+const TRACE = flag('--trace');
 const VIEWS = ['hits', 'table'] as const;
 
 function searchReply(hits: number): string {
@@ -82,7 +84,8 @@ const PAGE_HELPERS = `
     channel.port1.onmessage = () => resolve(performance.now());
     channel.port2.postMessage(0);
   }));
-  const settle = async () => { await painted(); await sleep(200); await painted(); };`;
+  const settle = async () => { await painted(); await sleep(200); await painted(); };
+  ${CALLBACK_TRACE}`;
 
 // Search pressed → two frames after the last card or row of the reply appeared. They come in
 // over several frames: the cards in blocks once a block comes near the view (the blocks further
@@ -90,7 +93,7 @@ const PAGE_HELPERS = `
 // block near the view is left undrawn and three frames in a row add nothing, then checks that
 // what is shown starts at the first hit and that every other hit waits in a block beyond that.
 const ROUND_TRIP = `
-  const [view, size] = args;
+  const [view, size, trace] = args;
   const button = document.getElementById('btn-search');
   await settle();
   let seenBusy = false;
@@ -109,9 +112,26 @@ const ROUND_TRIP = `
     : document.querySelectorAll('.hits-grid__card').length;
   const placeholders = () => [...document.querySelectorAll('.hits-grid__placeholder')];
   const nearView = (el) => el.getBoundingClientRect().top < innerHeight + ${CARD_NEAR_MARGIN_PX};
+  // Where the time goes: the reply handed over by the transport (already parsed), the first card
+  // or row put into the page (script work up to there), and the frame that first shows it.
+  const transport = document.querySelector('#app').__vue_app__.config.globalProperties.$pinia._s.get('connection').authenticatedHttp;
+  const request = transport.request;
+  let repliedAt = 0;
+  transport.request = async (req) => {
+    const response = await request.call(transport, req);
+    repliedAt = performance.now();
+    return response;
+  };
+  let insertedAt = 0;
+  const inserted = new MutationObserver(() => {
+    if (!insertedAt && repliedAt && shownNow() > 0) insertedAt = performance.now();
+  });
+  inserted.observe(document.getElementById('app'), { subtree: true, childList: true });
+  const stopTrace = trace ? traceCallbacks() : null;
   const started = performance.now();
   button.click();
   const frames = [await titled];
+  transport.request = request;
   let shown = shownNow();
   let lastChange = 0;
   while (frames.length - 1 - lastChange < 3 || (placeholders().some(nearView) && performance.now() - started < 30000)) {
@@ -134,7 +154,11 @@ const ROUND_TRIP = `
     else if (shown + held !== size) problem = shown + ' cards and ' + held + ' waiting in blocks, of ' + size + ' hits';
     else if (waiting.some(nearView)) problem = 'a block near the view is not drawn';
   }
-  return { ms: frames[lastChange + 2] - started, shown, problem };`;
+  inserted.disconnect();
+  const callbacks = stopTrace ? stopTrace().slice(0, 6) : [];
+  const firstPaint = frames.slice(1).find((at) => at >= insertedAt) ?? frames[frames.length - 1];
+  const parts = { reply: repliedAt - started, script: insertedAt - repliedAt, render: firstPaint - insertedAt, rest: frames[lastChange + 2] - firstPaint };
+  return { ms: frames[lastChange + 2] - started, shown, problem, parts, callbacks, frames: frames.map((at) => Math.round(at - started)) };`;
 
 // The same request through the interface's transport alone, then parsing its text, then the body.
 const PIECES = `
@@ -189,6 +213,7 @@ async function main() {
         const url = `${peer.url}/bench/_search`;
         const body = JSON.stringify({ query: { match_all: {} }, size, from: 0 });
         const app: Record<string, number[]> = { hits: [], table: [] };
+        const parts: Record<string, Record<string, number[]>> = { hits: {}, table: {} };
         const curl: number[] = [];
         const curlWall: number[] = [];
         const transport: number[] = [];
@@ -200,10 +225,22 @@ async function main() {
           for (const view of VIEWS) {
             // The view shown is the one last chosen; choosing it needs a reply on screen.
             await inPage(`document.querySelector('.results-viewer__view[data-view="${view}"]')?.click(); await settle();`);
-            const r = await inPage<{ ms: number; shown: number; problem: string | null }>(ROUND_TRIP, view, size);
+            const r = await inPage<{ ms: number; shown: number; problem: string | null; parts: Record<string, number>; callbacks: { key: string; calls: number; ms: number }[]; frames: number[] }>(
+              ROUND_TRIP,
+              view,
+              size,
+              TRACE,
+            );
+            if (TRACE) {
+              process.stderr.write(`    ${size} hits as ${view}: frames at ${r.frames.join(' ')} ms after the click\n`);
+              for (const c of r.callbacks) process.stderr.write(`      ${fmt(c.ms, 1)} ms in ${c.calls} calls: ${c.key}\n`);
+            }
             if (r.problem !== null) throw new Error(`${size} hits as ${view}: ${r.problem}`);
-            line.push(`${view} ${fmt(r.ms)} ms (${r.shown} shown)`);
-            if (round > 0) app[view].push(r.ms);
+            line.push(`${view} ${fmt(r.ms)} ms (${r.shown} shown; ${Object.entries(r.parts).map(([k, v]) => `${k} ${fmt(v)}`).join(', ')})`);
+            if (round > 0) {
+              app[view].push(r.ms);
+              for (const [k, v] of Object.entries(r.parts)) (parts[view][k] ??= []).push(v);
+            }
           }
           const c = await curlOnce(url, body);
           const p = await inPage<{ transportMs: number; parseMs: number; bodyMs: number; bytes: number }>(PIECES, url, body);
@@ -223,7 +260,10 @@ async function main() {
         console.log(`  curl time_total ${fmt(median(curl), 1)} ms, curl started and ended ${fmt(median(curlWall), 1)} ms`);
         console.log(`  pieces: body built ${fmt(median(build) * 1000, 1)} µs, transport with decoding and parsing ${fmt(median(transport), 1)} ms (of which JSON.parse ${fmt(median(parse), 1)} ms)`);
         for (const view of VIEWS) {
-          console.log(`  rest (store, Vue update, layout, paint) for ${view === 'hits' ? 'cards' : 'table'}: ${fmt(median(app[view]) - median(transport), 1)} ms`);
+          const p = parts[view];
+          console.log(
+            `  where the time goes for ${view === 'hits' ? 'cards' : 'table'} (medians): click → reply handed over ${fmt(median(p.reply), 1)} ms, → first ${view === 'hits' ? 'card' : 'row'} in the page ${fmt(median(p.script), 1)} ms, → painted ${fmt(median(p.render), 1)} ms, → two frames after the last ${fmt(median(p.rest), 1)} ms`,
+          );
         }
       }
     });

@@ -1,4 +1,5 @@
 import { createRouter, createWebHashHistory, type RouteRecordRaw, type RouterHistory } from 'vue-router';
+import ConstructorView from '../constructor/ConstructorView.vue';
 import AppLayout from './AppLayout.vue';
 
 export const routes: RouteRecordRaw[] = [
@@ -7,7 +8,8 @@ export const routes: RouteRecordRaw[] = [
     component: AppLayout,
     redirect: '/constructor',
     children: [
-      { path: 'constructor', name: 'constructor', component: () => import('../constructor/ConstructorView.vue') },
+      // The first screen comes with the application; the other views load when first opened.
+      { path: 'constructor', name: 'constructor', component: ConstructorView },
       { path: 'direct', name: 'direct', component: () => import('../direct/DirectQueryView.vue') },
       { path: 'history', name: 'history', component: () => import('../history/HistoryView.vue') },
       { path: 'compare', name: 'compare', component: () => import('../compare/CompareView.vue') },
