@@ -41,6 +41,16 @@ const SET_SAMPLE = `
     if (!treeAt && panel().querySelector('.json-tree')) treeAt = performance.now();
   });
   observer.observe(panel(), { subtree: true, childList: true });
+  // The slot's storage write, timed apart: the document made into text, then handed to storage.
+  const stringify = JSON.stringify;
+  const setItem = Storage.prototype.setItem;
+  const parse = JSON.parse;
+  let stringifyMs = 0;
+  let setItemMs = 0;
+  let parseInClickMs = 0;
+  JSON.stringify = function (...a) { const s0 = performance.now(); try { return stringify.apply(this, a); } finally { stringifyMs += performance.now() - s0; } };
+  JSON.parse = function (...a) { const s0 = performance.now(); try { return parse.apply(this, a); } finally { parseInClickMs += performance.now() - s0; } };
+  Storage.prototype.setItem = function (...a) { const s0 = performance.now(); try { return setItem.apply(this, a); } finally { setItemMs += performance.now() - s0; } };
   const t0 = performance.now();
   button.click();
   while (!treeAt) {
@@ -49,6 +59,9 @@ const SET_SAMPLE = `
     if (panel().querySelector('.compare-view__error')) throw new Error(panel().querySelector('.compare-view__error').textContent);
   }
   observer.disconnect();
+  JSON.stringify = stringify;
+  JSON.parse = parse;
+  Storage.prototype.setItem = setItem;
   await painted();
   const done = await painted();
   const unsaved = panel().querySelector('.compare-view__unsaved') !== null;
@@ -56,7 +69,7 @@ const SET_SAMPLE = `
   const p0 = performance.now();
   JSON.parse(pasted);
   const parseMs = performance.now() - p0;
-  return { ms: done - t0, shownMs: treeAt - t0, parseMs, unsaved };`;
+  return { ms: done - t0, shownMs: treeAt - t0, parseMs, unsaved, parseInClickMs, stringifyMs, setItemMs };`;
 
 const CLEAR = `
   panel().querySelector('.compare-view__clear').click();
@@ -73,11 +86,13 @@ async function main() {
     const shown: number[] = [];
     const parse: number[] = [];
     let unsaved = false;
+    const pieces: { parseInClickMs: number; stringifyMs: number; setItemMs: number }[] = [];
     for (let round = 0; round <= RUNS; round++) {
       await inPage(browser, PASTE);
-      const r = await inPage<{ ms: number; shownMs: number; parseMs: number; unsaved: boolean }>(browser, SET_SAMPLE);
+      const r = await inPage<{ ms: number; shownMs: number; parseMs: number; unsaved: boolean; parseInClickMs: number; stringifyMs: number; setItemMs: number }>(browser, SET_SAMPLE);
       await inPage(browser, CLEAR);
-      process.stderr.write(`  ${round === 0 ? 'warm-up' : `round ${round}/${RUNS}`}: Set as A → two frames after the tree ${fmt(r.ms)} ms (tree in the page after ${fmt(r.shownMs)} ms), JSON.parse ${fmt(r.parseMs, 1)} ms${r.unsaved ? ', not kept by storage' : ''}\n`);
+      process.stderr.write(`  ${round === 0 ? 'warm-up' : `round ${round}/${RUNS}`}: Set as A → two frames after the tree ${fmt(r.ms)} ms (tree in the page after ${fmt(r.shownMs)} ms), JSON.parse ${fmt(r.parseMs, 1)} ms${r.unsaved ? ', not kept by storage' : ''}; within the click: parsing ${fmt(r.parseInClickMs)} ms, stringifying ${fmt(r.stringifyMs)} ms, storage's setItem ${fmt(r.setItemMs)} ms\n`);
+      pieces.push(r);
       unsaved = r.unsaved;
       if (round === 0) continue;
       ms.push(r.ms);
@@ -86,7 +101,9 @@ async function main() {
     }
     console.log(`compare slot A, a ${fmt(text.length / 1024 / 1024, 1)} MB reply of ${hits} hits pasted, median of ${RUNS}${unsaved ? ' (storage refused to keep it, as the panel says)' : ''}:`);
     console.log(`  Set as A → two frames after the tree ${fmt(median(ms))} ms, JSON.parse ${fmt(median(parse), 1)} ms: ${ratio(median(ms), median(parse))} (per round ${pairedRatio(ms, parse)}); target ≤ 10×`);
-    console.log(`  of which click → tree in the page ${fmt(median(shown))} ms`);
+    const counted = pieces.slice(1);
+    console.log(`  of which click → tree in the page ${fmt(median(shown))} ms: parsing ${fmt(median(counted.map((p) => p.parseInClickMs)))} ms, the storage write's stringify ${fmt(median(counted.map((p) => p.stringifyMs)))} ms and setItem ${fmt(median(counted.map((p) => p.setItemMs)))} ms, the rest the view (markup built and put in)`);
+    console.log(`  tree in the page → two frames after it ${fmt(median(ms) - median(shown))} ms (style, layout, paint)`);
   });
 }
 

@@ -4,14 +4,16 @@
 // field emptied → the whole list painted (and the frame after it), a keystroke typed right after the list opened, and keystrokes typed once
 // it has settled, each from the edit to the painted frame; against an idle frame measured the
 // same way. Prints times and ratios; never passes or fails.
-//   cd e2e && node --import tsx ../bench/ui-app/index-picker.ts [--indexes 10000] [--runs 9]
-import { fmt, median, numberOption, ratio, runInPage, withBenchApp } from '../lib/benchTools.js';
+//   cd e2e && node --import tsx ../bench/ui-app/index-picker.ts [--indexes 10000] [--runs 9] [--trace]
+// --trace lists the page's longest callbacks between emptying the field and the frame after the list.
+import { CALLBACK_TRACE, flag, fmt, median, numberOption, ratio, runInPage, withBenchApp } from '../lib/benchTools.js';
 import { startHttpServer, waitFor, type Browser } from '../../e2e/lib/index.js';
 
 const INDEXES = Math.round(numberOption('--indexes', 10000));
 const RUNS = Math.round(numberOption('--runs', 9));
 const FRAME_MS = 1000 / 60;
 const CHOSEN = 'logs-app-00000';
+const TRACE = flag('--trace');
 
 /** `_alias` of a cluster whose every tenth index has an alias of its own and every hundredth a shared one. */
 function aliasReply(count: number): string {
@@ -33,6 +35,7 @@ const PAGE_HELPERS = `
     channel.port2.postMessage(0);
   }));
   const settle = async () => { await painted(); await sleep(200); await painted(); };
+  ${CALLBACK_TRACE}
   const field = () => document.getElementById('index-input');
   const listShown = () => document.querySelector('[data-testid="index-list"]') !== null;
   const picksDrawn = () => document.querySelectorAll('[data-testid="index-list"] .index-suggestions__pick').length;
@@ -49,7 +52,7 @@ const inPage = <T>(browser: Browser, body: string, ...values: unknown[]) => runI
 // text is selected on focus, one Delete) lists the whole catalog; one key typed at once, while
 // the page may still be busy with that list, then three more once it has settled.
 const ROUND = `
-  const chosen = args[0];
+  const [chosen, trace] = args;
   field().focus();
   document.execCommand('insertText', false, chosen);
   field().blur();
@@ -60,10 +63,12 @@ const ROUND = `
   const focusMs = (await painted()) - t0;
   if (!listShown()) throw new Error('the list did not open on focus');
   await settle();
+  const stopTrace = trace ? traceCallbacks() : null;
   t0 = performance.now();
   document.execCommand('delete');
   const emptiedShown = await painted();
   const emptiedNext = await painted();
+  const callbacks = stopTrace ? stopTrace().slice(0, 6) : [];
   const drawn = picksDrawn();
   const firstKey = await type('d');
   await settle();
@@ -74,12 +79,25 @@ const ROUND = `
   document.execCommand('delete');
   field().blur();
   await settle();
-  return { focusMs, emptiedMs: emptiedShown - t0, emptiedTwoMs: emptiedNext - t0, drawn, firstKey, keys, matching };`;
+  return { callbacks, focusMs, emptiedMs: emptiedShown - t0, emptiedTwoMs: emptiedNext - t0, drawn, firstKey, keys, matching };`;
 
 const IDLE_FRAME = `
   await settle();
   const t0 = performance.now();
   return (await painted()) - t0;`;
+
+// The engine's cost of painting the whole window once: the page's background changed, to the
+// frame that shows it and the frame after (restored afterwards).
+const WHOLE_REPAINT = `
+  await settle();
+  const before = document.body.style.background;
+  const t0 = performance.now();
+  document.body.style.background = 'rgb(1, 2, 3)';
+  const shown = await painted();
+  const next = await painted();
+  document.body.style.background = before;
+  await settle();
+  return [shown - t0, next - t0];`;
 
 async function main() {
   const aliases = aliasReply(INDEXES);
@@ -109,10 +127,14 @@ async function main() {
       const firstKey: number[] = [];
       const keys: number[] = [];
       const idle: number[] = [];
+      const repaint: number[] = [];
+      const repaintNext: number[] = [];
       for (let round = 0; round <= RUNS; round++) {
-        const r = await inPage<{ focusMs: number; emptiedMs: number; emptiedTwoMs: number; drawn: number; firstKey: number; keys: number[]; matching: number }>(browser, ROUND, CHOSEN);
+        const r = await inPage<{ callbacks: { key: string; calls: number; ms: number }[]; focusMs: number; emptiedMs: number; emptiedTwoMs: number; drawn: number; firstKey: number; keys: number[]; matching: number }>(browser, ROUND, CHOSEN, TRACE);
+        for (const c of r.callbacks) process.stderr.write(`      emptied: ${fmt(c.ms, 1)} ms in ${c.calls} calls: ${c.key}\n`);
         const frame = await inPage<number>(browser, IDLE_FRAME);
-        process.stderr.write(`  ${round === 0 ? 'warm-up' : `round ${round}/${RUNS}`}: focus → painted ${fmt(r.focusMs, 1)} ms, emptied → whole list painted ${fmt(r.emptiedMs, 1)} ms (next frame ${fmt(r.emptiedTwoMs, 1)} ms, ${r.drawn} names drawn), first key ${fmt(r.firstKey, 1)} ms, settled keys ${r.keys.map((k) => fmt(k, 1)).join(' ')} ms (${r.matching} names drawn), idle frame ${fmt(frame, 1)} ms\n`);
+        const [whole, wholeNext] = await inPage<number[]>(browser, WHOLE_REPAINT);
+        process.stderr.write(`  ${round === 0 ? 'warm-up' : `round ${round}/${RUNS}`}: focus → painted ${fmt(r.focusMs, 1)} ms, emptied → whole list painted ${fmt(r.emptiedMs, 1)} ms (next frame ${fmt(r.emptiedTwoMs, 1)} ms, ${r.drawn} names drawn), first key ${fmt(r.firstKey, 1)} ms, settled keys ${r.keys.map((k) => fmt(k, 1)).join(' ')} ms (${r.matching} names drawn), idle frame ${fmt(frame, 1)} ms, whole window repainted ${fmt(whole, 1)} ms (next frame ${fmt(wholeNext, 1)} ms)\n`);
         if (round === 0) continue;
         focus.push(r.focusMs);
         emptied.push(r.emptiedMs);
@@ -120,8 +142,11 @@ async function main() {
         firstKey.push(r.firstKey);
         keys.push(...r.keys);
         idle.push(frame);
+        repaint.push(whole);
+        repaintNext.push(wholeNext);
       }
       console.log(`index picker, ${INDEXES} indexes (_alias ${fmt(aliases.length / 1024 / 1024, 2)} MB), median of ${RUNS} rounds; an idle frame ${fmt(median(idle), 1)} ms`);
+      console.log(`  the engine repainting the whole window: ${fmt(median(repaint), 1)} ms, to the frame after ${fmt(median(repaintNext), 1)} ms`);
       console.log(`  focus → list painted ${fmt(median(focus), 1)} ms (target ≤ 100 ms)`);
       console.log(`  field emptied → whole list painted ${fmt(median(emptied), 1)} ms, to the frame after ${fmt(median(emptiedTwo), 1)} ms (target ≤ 100 ms)`);
       console.log(`  keystroke right after the list opened → painted ${fmt(median(firstKey), 1)} ms = ${ratio(median(firstKey), FRAME_MS)} of a frame`);
