@@ -35,30 +35,52 @@ const runs = (name: string) => wanted.length === 0 || wanted.includes(name);
 
 interface StartSample {
   startupMs: number;
+  /** Process start → the page's navigation start (the host's and the engine's own start). */
+  toPageMs: number;
+  /** Navigation start → first contentful paint. */
+  pageMs: number;
+  /** Navigation start → the app's script running, and → the app mounted. */
+  scriptMs: number;
+  mountedMs: number;
+  /** Navigation start → the app's first view put into the page. */
+  viewMs: number;
   rssKiB: number;
   pssKiB: number;
   processes: number;
 }
 
-// Read from the page after it painted: the epoch time of its first contentful paint.
+// Read from the page after it painted: the epoch times of its first contentful paint and of its
+// navigation's start, and the app's own start-up marks (from the navigation's start).
 const FIRST_PAINT = `
   const e = performance.getEntriesByType('paint').find((p) => p.name === 'first-contentful-paint');
-  return e ? performance.timeOrigin + e.startTime : null;`;
+  if (!e) return null;
+  const mark = (name) => performance.getEntriesByName(name, 'mark')[0]?.startTime ?? 0;
+  return { paint: performance.timeOrigin + e.startTime, origin: performance.timeOrigin, script: mark('zentavo-script'), mounted: mark('zentavo-mounted'), view: mark('zentavo-first-view') };`;
 
 /**
  * Starts `binary` the one way both programs are started: by WebKitWebDriver, in a fresh home with
  * its own D-Bus session and keyring. Measures process start → the page's first contentful paint,
  * as the page itself recorded it (for the app: its first frame after mounting).
  */
+interface PageStart {
+  paint: number;
+  origin: number;
+  /** The app's marks, from the navigation's start (0 for the bare window, which has none). */
+  script: number;
+  mounted: number;
+  view: number;
+}
+
 async function startSample(binary: string): Promise<StartSample> {
   const app = await launchApp({ binary, ready: 'none' });
   try {
-    const paintEpoch = await waitFor('the first contentful paint', async () => (await app.browser.execute(FIRST_PAINT)) as number | null ?? undefined, 30000, 50);
+    const page = await waitFor('the first contentful paint', async () => (await app.browser.execute(FIRST_PAINT)) as PageStart | null ?? undefined, 30000, 50);
     const pid = await app.appPid();
-    const startupMs = paintEpoch - (await processStartEpochMs(pid));
+    const started = await processStartEpochMs(pid);
+    const startupMs = page.paint - started;
     await sleep(SETTLE_MS);
     const memory = await memoryOf(await processTree(pid));
-    return { startupMs, ...memory };
+    return { startupMs, toPageMs: page.origin - started, pageMs: page.paint - page.origin, scriptMs: page.script, mountedMs: page.mounted, viewMs: page.view, ...memory };
   } finally {
     await app.close();
   }
@@ -77,6 +99,10 @@ async function startupAndMemory() {
   if (runs('startup')) {
     console.log(`start-up (process start → first contentful paint, median of ${RUNS})`);
     console.log(`  bare window ${fmt(m(bare, 'startupMs'))} ms   app ${fmt(m(app, 'startupMs'))} ms   ratio ${ratio(m(app, 'startupMs'), m(bare, 'startupMs'))}`);
+    for (const [name, list] of [['bare window', bare], ['app', app]] as const) {
+      const marks = name === 'app' ? `, → its script running ${fmt(m(list, 'scriptMs'))} ms, → mounted ${fmt(m(list, 'mountedMs'))} ms, → its first view in the page ${fmt(m(list, 'viewMs'))} ms` : '';
+      console.log(`  ${name}: process start → the page's navigation ${fmt(m(list, 'toPageMs'))} ms${marks}, navigation → first paint ${fmt(m(list, 'pageMs'))} ms`);
+    }
   }
   if (runs('memory')) {
     console.log(`memory ${SETTLE_MS / 1000} s after the first paint (all processes, median of ${RUNS})`);

@@ -46,7 +46,7 @@ describe('IndexSuggestions with a large catalog', () => {
     const first = picks(w);
     await scrollTo(w, 2500, 3000);
     expect(picks(w)).toBeGreaterThan(first);
-    await w.setProps({ indexes: indexes.slice(1) });
+    await w.setProps({ indexes: indexes.slice(1) } as never);
     await nextTick();
     expect(picks(w)).toBe(first);
     expect(w.find('.index-suggestions__pick[data-name="logs-0001"]').exists()).toBe(true);

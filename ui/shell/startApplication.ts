@@ -2,7 +2,7 @@
 // background work that must not delay the first screen (the saved servers and the last host,
 // the usage ping, the update check).
 import { createPinia } from 'pinia';
-import { createApp, type App as VueApp } from 'vue';
+import { createApp, nextTick, type App as VueApp } from 'vue';
 import type { Router } from 'vue-router';
 import App from '../App.vue';
 import { installI18n, useLocaleStore } from '../i18n';
@@ -35,7 +35,8 @@ export async function startApplication(selector = '#app', options: StartOptions)
   app.use(pinia);
   wireConnectionFollowers(pinia);
   tellStorageWriteFailures(pinia);
-  app.use(options.router ?? createAppRouter());
+  const router = options.router ?? createAppRouter();
+  app.use(router);
   try {
     await useLocaleStore(pinia).load();
   } catch (error) {
@@ -43,6 +44,11 @@ export async function startApplication(selector = '#app', options: StartOptions)
     console.warn('[startup] stored language could not be applied', error);
   }
   app.mount(selector);
+  performance.mark('zentavo-mounted');
+  void router
+    .isReady()
+    .then(() => nextTick())
+    .then(() => performance.mark('zentavo-first-view'));
   restoreSession(pinia).catch((error: unknown) => console.warn('[startup] the last host could not be restored', error));
 
   const baseUrl = options.websiteBaseUrl ?? websiteBaseUrl();
