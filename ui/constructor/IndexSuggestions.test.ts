@@ -19,7 +19,7 @@ const picks = (w: ReturnType<typeof mountList>) => w.findAll('.index-suggestions
 async function scrollTo(w: ReturnType<typeof mountList>, scrollTop: number, scrollHeight: number) {
   const box = w.get('.index-suggestions__box').element;
   Object.defineProperties(box, {
-    scrollTop: { value: scrollTop, configurable: true },
+    scrollTop: { value: scrollTop, configurable: true, writable: true },
     scrollHeight: { value: scrollHeight, configurable: true },
     clientHeight: { value: 220, configurable: true },
   });
@@ -41,7 +41,7 @@ describe('IndexSuggestions with a large catalog', () => {
     expect(picks(w)).toBeLessThanOrEqual(PICK_LIST_FIRST_NAMES + PICK_LIST_MORE_NAMES);
   });
 
-  it('goes back to the first names when the filtered list changes', async () => {
+  it('goes back to the first names, scrolled to the top, when the filtered list changes', async () => {
     const w = mountList('indexList');
     const first = picks(w);
     await scrollTo(w, 2500, 3000);
@@ -49,6 +49,7 @@ describe('IndexSuggestions with a large catalog', () => {
     await w.setProps({ indexes: indexes.slice(1) } as never);
     await nextTick();
     expect(picks(w)).toBe(first);
+    expect(w.get('.index-suggestions__box').element.scrollTop).toBe(0);
     expect(w.find('.index-suggestions__pick[data-name="logs-0001"]').exists()).toBe(true);
   });
 
