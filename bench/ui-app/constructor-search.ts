@@ -5,17 +5,20 @@
 // page, the pieces: the body built, the same request through the interface's HTTP transport
 // alone (bridge and decoding), and JSON parsing of the reply; what is left is rendering.
 // Prints times and ratios; never passes or fails.
-//   cd e2e && node --import tsx ../bench/ui-app/constructor-search.ts [--runs N] [--trace]
+//   cd e2e && node --import tsx ../bench/ui-app/constructor-search.ts [--runs N] [--hits N] [--trace] [--css 'extra style rules']
+// --hits measures one reply size instead of 10 and 1000; --css adds style rules before measuring.
 // --trace prints, per sample, the frame times and the page's callbacks that took longest.
 import { execFile } from 'node:child_process';
 import http from 'node:http';
 import type { AddressInfo } from 'node:net';
-import { CALLBACK_TRACE, flag, fmt, injectUiModule, median, numberOption, pairedRatio, ratio, runInPage, withBenchApp } from '../lib/benchTools.js';
+import { CALLBACK_TRACE, addStyle, flag, fmt, injectUiModule, median, numberOption, pairedRatio, ratio, runInPage, textOption, withBenchApp } from '../lib/benchTools.js';
 import { type Browser } from '../../e2e/lib/index.js';
 import { CARD_BLOCK_SIZE, CARD_NEAR_MARGIN_PX } from '../../ui/results/cardBlocks.js';
 
 const RUNS = Math.round(numberOption('--runs', 7));
-const SIZES = [10, 1000];
+const ONLY_SIZE = textOption('--hits');
+const SIZES = ONLY_SIZE ? [Math.round(numberOption('--hits', 10))] : [10, 1000];
+const CSS = textOption('--css');
 const TRACE = flag('--trace');
 const VIEWS = ['hits', 'table'] as const;
 
@@ -206,6 +209,7 @@ async function main() {
       await browser.$('.index-suggestions__pick[data-name="bench"]').click();
       await browser.$('#btn-search').waitForExist({ timeout: 10000 });
       await injectUiModule(browser, '../bench/ui-app/constructorSearchProbe.ts', '__ztProbe');
+      if (CSS) await addStyle(browser, CSS);
       const inPage = <T>(body: string, ...values: unknown[]) => runInPage<T>(browser, PAGE_HELPERS, body, values, 120000, 100);
 
       for (const size of SIZES) {
