@@ -194,7 +194,7 @@ describe('importing files into an index', () => {
       assert.equal(end.phase, 'done', end.text);
       assert.match(await readableText(browser, '[data-testid="import-progress"]'), /documents\/s/);
       assert.equal(await countIn(cluster, index), total);
-      assert.deepEqual(JSON.parse(await documentText(cluster, index, 'd39999'))._source, { i: 39999, text: 'document 39999, with "quotes" and é', tags: ['t4'] });
+      assert.deepEqual(JSON.parse(await documentText(cluster, index, 'd39999'))._source, { i: 39999, text: 'document 39999, with "quotes" and é', tags: [`t${39999 % 7}`] });
       await closeDialog(browser);
     } finally {
       await leaveDialog(browser);
