@@ -8,8 +8,11 @@ export interface BatchLimits {
 
 export const DEFAULT_BATCH_LIMITS: BatchLimits = { maxBytes: 5 * 1024 * 1024, maxDocuments: 1000 };
 
+const ASCII = /^[\u0000-\u007f]*$/;
+
 /** The UTF-8 length of a text (a lone surrogate counts as the 3 bytes of its replacement). */
 export function utf8Length(text: string): number {
+  if (ASCII.test(text)) return text.length;
   let bytes = text.length;
   for (let i = 0; i < text.length; i++) {
     const code = text.charCodeAt(i);

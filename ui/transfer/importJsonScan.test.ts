@@ -30,6 +30,11 @@ describe('isJsonText', () => {
     expect(isJsonText(text)).toBe(valid);
   });
 
+  it('reads a long string full of escapes in one go', () => {
+    expect(isJsonText(`{"s":"${'a\\n\\u00e9'.repeat(200_000)}"}`)).toBe(true);
+    expect(isJsonText(`{"s":"${'a\\n'.repeat(200_000)}\\q"}`)).toBe(false);
+  });
+
   it('follows deep nesting without running out of stack', () => {
     const depth = 50_000;
     expect(isJsonText('['.repeat(depth) + ']'.repeat(depth))).toBe(true);

@@ -13,8 +13,6 @@ export interface JsonMember {
 }
 
 const QUOTE = 34;
-const BACKSLASH = 92;
-const HEX = /^[0-9a-fA-F]{4}$/;
 
 function isSpace(code: number): boolean {
   return code === 32 || code === 10 || code === 13 || code === 9;
@@ -25,57 +23,24 @@ function skipSpace(text: string, at: number): number {
   return at;
 }
 
-/** The index after a string starting at `at` (a quote), or -1 when it is not a valid string. */
-function stringEnd(text: string, at: number): number {
-  let i = at + 1;
-  for (;;) {
-    if (i >= text.length) return -1;
-    const code = text.charCodeAt(i);
-    if (code === QUOTE) return i + 1;
-    if (code < 0x20) return -1;
-    if (code === BACKSLASH) {
-      const next = text[i + 1];
-      if (next === 'u') {
-        if (!HEX.test(text.slice(i + 2, i + 6))) return -1;
-        i += 6;
-      } else if (next !== undefined && '"\\/bfnrt'.includes(next)) i += 2;
-      else return -1;
-    } else i++;
-  }
+// Sticky patterns for the tokens: the engine's regular-expression compiler runs them far faster
+// than a loop over characters, also before the page's code has warmed up.
+const STRING = /"[^"\\\u0000-\u001f]*(?:\\(?:["\\/bfnrt]|u[0-9a-fA-F]{4})[^"\\\u0000-\u001f]*)*"/y;
+const NUMBER = /-?(?:0|[1-9][0-9]*)(?:\.[0-9]+)?(?:[eE][+-]?[0-9]+)?/y;
+
+function tokenEnd(pattern: RegExp, text: string, at: number): number {
+  pattern.lastIndex = at;
+  return pattern.test(text) ? pattern.lastIndex : -1;
 }
 
-function digitsEnd(text: string, at: number): number {
-  while (at < text.length) {
-    const code = text.charCodeAt(at);
-    if (code < 48 || code > 57) break;
-    at++;
-  }
-  return at;
+/** The index after a string starting at `at` (a quote), or -1 when it is not a valid string. */
+function stringEnd(text: string, at: number): number {
+  return tokenEnd(STRING, text, at);
 }
 
 /** The index after a number starting at `at`, or -1 when it is not a valid JSON number. */
 function numberEnd(text: string, at: number): number {
-  let i = at;
-  if (text[i] === '-') i++;
-  if (text[i] === '0') i++;
-  else {
-    const end = digitsEnd(text, i);
-    if (end === i) return -1;
-    i = end;
-  }
-  if (text[i] === '.') {
-    const end = digitsEnd(text, i + 1);
-    if (end === i + 1) return -1;
-    i = end;
-  }
-  if (text[i] === 'e' || text[i] === 'E') {
-    i++;
-    if (text[i] === '+' || text[i] === '-') i++;
-    const end = digitsEnd(text, i);
-    if (end === i) return -1;
-    i = end;
-  }
-  return i;
+  return tokenEnd(NUMBER, text, at);
 }
 
 const LITERALS = ['true', 'false', 'null'];

@@ -9,7 +9,7 @@ export type ImportFormat = 'ndjson' | 'csv';
 /** The longest line or record kept (characters); a longer one is skipped or stops a CSV file. */
 export const MAX_RECORD_LENGTH = 50 * 1024 * 1024;
 /** Text is parsed in slices of this many characters, so no slice keeps the page busy for long. */
-export const SLICE_LENGTH = 256 * 1024;
+export const SLICE_LENGTH = 64 * 1024;
 
 /** The CSV header repeats a field name. */
 export class CsvHeaderError extends Error {
