@@ -1,5 +1,5 @@
 // One import: the target index made when missing, then the file's documents sent in bounded
-// `_bulk` requests, one at a time, with waits and bounded retries when the cluster is busy or the
+// `_bulk` requests, one at a time (the next read while the last is on its way), with waits and bounded retries when the cluster is busy or the
 // connection drops. No Vue here: the store shows what this reports.
 import { ReplyTooLargeError, RequestCancelledError } from '../platform/httpFailures';
 import type { HttpResponse, HttpTransport } from '../platform/types';
@@ -151,6 +151,18 @@ export async function runImport(input: ImportRunInput): Promise<ImportEnd> {
     report();
   }
 
+  // One request at a time, as a client that waits for each answer; the next batch is read and
+  // built while the last one is on its way.
+  let inFlight: Promise<void> | null = null;
+  async function dispatch(documents: ImportDocument[], bytesRead: number) {
+    if (inFlight) await inFlight;
+    if (signal.aborted) throw signal.reason;
+    const sending = send(documents, bytesRead);
+    // A failure is taken where the next batch or the end waits for this one.
+    sending.catch(() => undefined);
+    inFlight = sending;
+  }
+
   try {
     await ensureIndex();
     const collector = new BatchCollector(input.limits ?? DEFAULT_BATCH_LIMITS);
@@ -167,14 +179,14 @@ export async function runImport(input: ImportRunInput): Promise<ImportEnd> {
         }
         const full = collector.add(outcome.document);
         if (full) {
-          await send(full, bytesRead);
+          await dispatch(full, bytesRead);
           lastYield = performance.now();
         }
       }
       failed(skipped);
       bytesRead = slice.bytesRead;
       if (collector.full) {
-        await send(collector.take(), bytesRead);
+        await dispatch(collector.take(), bytesRead);
         lastYield = performance.now();
       } else if (performance.now() - lastYield > BUSY_SLICE_MS) {
         if (skipped.length > 0) report();
@@ -182,11 +194,14 @@ export async function runImport(input: ImportRunInput): Promise<ImportEnd> {
         lastYield = performance.now();
       }
     }
-    if (collector.size > 0) await send(collector.take(), bytesRead);
+    if (collector.size > 0) await dispatch(collector.take(), bytesRead);
+    if (inFlight) await inFlight;
     progress.bytesDone = bytesRead;
     report();
     return { kind: 'done' };
   } catch (error) {
+    // The request on its way is answered (or cancelled) before the end is told.
+    await (inFlight as Promise<void> | null)?.catch(() => undefined);
     report();
     if (signal.aborted || error instanceof RequestCancelledError) return { kind: 'cancelled' };
     return { kind: 'failed', reason: stopText(error), cause: error };
