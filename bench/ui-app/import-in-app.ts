@@ -104,6 +104,12 @@ const APP_SAMPLE = `
   const ms = performance.now() - t0;
   return { ms, longestTask: stop(), phase: outcome.getAttribute('data-phase'), text: outcome.textContent };`;
 
+// The same watch over an idle page for a while: what this machine's load alone does to the gaps.
+const IDLE_SAMPLE = `
+  const stop = watchTasks();
+  await sleep(args[0]);
+  return stop();`;
+
 async function openImport(browser: Browser, file: string, index: string): Promise<void> {
   await browser.$('[data-testid="import-open"]').click();
   await browser.$('[data-testid="import-file-input"]').addValue(file);
@@ -132,6 +138,7 @@ async function main() {
       const appMs: number[] = [];
       const refMs: number[] = [];
       const longest: number[] = [];
+      const idle: number[] = [];
       for (let round = 0; round <= RUNS; round++) {
         const appIndex = `bench-import-app-${round}`;
         const refIndex = `bench-import-ref-${round}`;
@@ -159,6 +166,7 @@ async function main() {
         for (const name of [appIndex, refIndex]) await cluster('DELETE', name);
         process.stderr.write(`  round ${round}: app ${fmt(sample.ms)} ms (longest task ${fmt(sample.longestTask, 1)} ms), reference ${fmt(reference)} ms${round === 0 ? ' (warm-up, not counted)' : ''}\n`);
         if (round === 0) continue;
+        idle.push(await runInPage<number>(browser, PAGE_HELPERS, IDLE_SAMPLE, [Math.min(sample.ms, 5000)], 60000, 200));
         appMs.push(sample.ms);
         refMs.push(reference);
         longest.push(sample.longestTask);
@@ -167,6 +175,7 @@ async function main() {
       console.log(`app: median ${fmt(median(appMs))} ms, ${perSecond(median(appMs))} documents/s; reference: median ${fmt(median(refMs))} ms, ${perSecond(median(refMs))} documents/s`);
       console.log(`  throughput ratio app/reference ${ratio(median(refMs), median(appMs))} (median of per-round ratios ${pairedRatio(refMs, appMs)}); target ≥ 0.8×`);
       console.log(`longest task during the app's import: median ${fmt(median(longest), 1)} ms, max ${fmt(Math.max(...longest), 1)} ms; target ≤ 50 ms`);
+      console.log(`  the same watch over the idle page (as long as the import, at most 5 s): median ${fmt(median(idle), 1)} ms, max ${fmt(Math.max(...idle), 1)} ms`);
     });
   } finally {
     for (const name of names) await cluster('DELETE', `${name}?ignore_unavailable=true`).catch(() => undefined);
