@@ -5,7 +5,7 @@ import type { HttpRequest, HttpResponse } from '../platform/types';
 import { ReadOnlyHostError } from '../servers/readOnlyHosts';
 import type { DocumentFailure } from './importReply';
 import { MAX_RETRIES } from './importReply';
-import { runImport, type ImportEnd, type ImportProgress } from './importRun';
+import { UnsafeResendError, runImport, type ImportEnd, type ImportProgress } from './importRun';
 import { parsedSlices, type ImportFormat } from './importSource';
 
 const HOST = 'http://127.0.0.1:9200';
@@ -123,14 +123,23 @@ describe('runImport', () => {
     expect(last).toMatchObject({ documentsDone: 2, documentsFailed: 0 });
   });
 
-  it('retries a dropped connection a bounded number of times, then stops with its text', async () => {
-    const recovered = await run('{"a":1}', { bulk: (req, call) => (call < 2 ? new Error('Connection reset by peer') : ok(1)) });
+  it('retries a dropped connection of documents with ids a bounded number of times, then stops with its text', async () => {
+    const named = '{"_id":"d1","_source":{"a":1}}';
+    const recovered = await run(named, { bulk: (req, call) => (call < 2 ? new Error('Connection reset by peer') : ok(1)) });
     expect(recovered.end.kind).toBe('done');
     expect(recovered.waits).toEqual([500, 1000]);
 
-    const lost = await run('{"a":1}', { bulk: () => new Error('Connection reset by peer') });
+    const lost = await run(named, { bulk: () => new Error('Connection reset by peer') });
     expect(lost.end).toMatchObject({ kind: 'failed', reason: 'Connection reset by peer' });
     expect(lost.bodies).toHaveLength(MAX_RETRIES + 1);
+  });
+
+  it('does not send again a dropped batch holding documents without ids, which could index them twice', async () => {
+    const { end, bodies } = await run('{"_id":"d1","_source":{"a":1}}\n{"a":2}\n{"a":3}', { maxDocuments: 3, bulk: () => new Error('Connection reset by peer') });
+    expect(end.kind).toBe('failed');
+    expect(end.kind === 'failed' && end.cause).toBeInstanceOf(UnsafeResendError);
+    expect(end.kind === 'failed' && (end.cause as UnsafeResendError).firstLine).toBe(2);
+    expect(bodies).toHaveLength(1);
   });
 
   it('gives up on a batch still refused with 429 after the retries and goes on with the next', async () => {

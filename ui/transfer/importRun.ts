@@ -51,6 +51,19 @@ export function sleepFor(ms: number, signal: AbortSignal): Promise<void> {
 /** A failure that ends the whole import. */
 class ImportStopped extends Error {}
 
+/**
+ * The connection dropped while a batch with documents the file gave no id was on its way: the
+ * cluster may have indexed some of them, and sending them again would index those twice.
+ */
+export class UnsafeResendError extends Error {
+  constructor(
+    readonly firstLine: number,
+    override readonly cause: unknown,
+  ) {
+    super(`connection dropped during a batch without ids from line ${firstLine}`);
+  }
+}
+
 function stopText(error: unknown): string {
   return errorMessageOf(error) ?? String(error);
 }
@@ -117,7 +130,9 @@ export async function runImport(input: ImportRunInput): Promise<ImportEnd> {
         response = await request('POST', `${segment}/_bulk?${BULK_FILTER}`, bulkBody(pending));
       } catch (error) {
         if (signal.aborted || error instanceof RequestCancelledError || error instanceof ImportStopped) throw error;
-        // The connection dropped: the same documents again (ids from the file make that safe).
+        // The connection dropped: the same documents again, only where ids from the file make that safe.
+        const unnamed = pending.find((document) => document.idJson === undefined);
+        if (unnamed) throw new UnsafeResendError(unnamed.line, error);
         if (++attempt > MAX_RETRIES) throw new ImportStopped(stopText(error));
         await waitBeforeTry(attempt, 'connection');
         continue;

@@ -9,7 +9,7 @@ import { useConnectionStore } from '../servers/useConnectionStore';
 import { CsvRecordTooLongError, CsvUnclosedQuoteError } from './importCsv';
 import { streamText } from './importFileText';
 import type { DocumentFailure } from './importReply';
-import { runImport, type ImportEnd, type ImportProgress } from './importRun';
+import { UnsafeResendError, runImport, type ImportEnd, type ImportProgress } from './importRun';
 import { CsvHeaderError, parsedSlices, type ImportFormat } from './importSource';
 import { isImportIndexName } from './importTarget';
 
@@ -27,6 +27,7 @@ export interface ImportFile {
 /** The person's words for what is wrong with the file itself; null for any other failure. */
 function fileProblemText(cause: unknown): string | null {
   if (cause instanceof CsvHeaderError) return translate('import.csvHeader');
+  if (cause instanceof UnsafeResendError) return translate('import.unsafeResend', { line: cause.firstLine });
   const keys: Array<[new (...args: never[]) => { line: number }, MessageKey]> = [
     [CsvUnclosedQuoteError, 'import.csvUnclosed'],
     [CsvRecordTooLongError, 'import.csvTooLong'],
