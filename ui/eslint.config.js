@@ -5,7 +5,7 @@ import { defineConfigWithVueTs, vueTsConfigs } from '@vue/eslint-config-typescri
 // A folder may not import from the folders listed for it here. Type-only imports are allowed
 // (records such as ServerEntry are part of the platform's contracts). Tests, test pages and the
 // entry module wire everything together and are exempt.
-const FEATURES = ['servers', 'results', 'compare', 'constructor', 'direct', 'history', 'cluster', 'updater'];
+const FEATURES = ['servers', 'results', 'compare', 'constructor', 'direct', 'history', 'cluster', 'updater', 'document'];
 const SHARED = ['i18n', 'composables', 'controls'];
 
 // The application's modal dialog is the one piece of the shell that features may use.
@@ -29,11 +29,11 @@ function forbid(folders, why) {
 const layers = [
   [['platform'], [...SHARED, ...FEATURES, 'shell'], 'the platform layer imports nothing above it'],
   [SHARED, [...FEATURES, 'shell'], 'shared code must not depend on features or the shell'],
-  [['servers'], ['shell', 'results', 'compare', 'constructor', 'direct', 'history', 'cluster', 'updater'],
+  [['servers'], ['shell', 'results', 'compare', 'constructor', 'direct', 'history', 'cluster', 'updater', 'document'],
     'other features follow the connection through its onConnected/onConnectFailed hooks'],
-  [['results'], ['shell', 'servers', 'compare', 'constructor', 'direct', 'history', 'cluster', 'updater'],
+  [['results'], ['shell', 'servers', 'compare', 'constructor', 'direct', 'history', 'cluster', 'updater', 'document'],
     'the results viewer knows no feature: per-card actions go through its card-actions slot'],
-  [['compare', 'constructor', 'direct', 'history', 'cluster', 'updater'], ['shell'],
+  [['compare', 'constructor', 'direct', 'history', 'cluster', 'updater', 'document'], ['shell'],
     'features do not import the shell; it places them'],
 ];
 
