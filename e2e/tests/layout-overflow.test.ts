@@ -319,9 +319,32 @@ async function measureAggregations(browser: Browser, findings: Findings): Promis
   );
 }
 
+/** The document dialog opened from the first card: shown, edited, refusing a text that is not JSON, asking to delete. Nothing is sent. */
+async function measureDocumentDialog(browser: Browser, findings: Findings): Promise<void> {
+  const dialog = '[data-testid="document-dialog"]';
+  await toMiddle(browser, '.hits-grid__card [data-testid="document-open"]');
+  await browser.$('.hits-grid__card [data-testid="document-open"]').click();
+  await browser.$(`${dialog}[data-phase="shown"]`).waitForExist({ timeout: 10000 });
+  await measure(browser, findings, 'document dialog');
+  await browser.$('[data-testid="document-edit"]').click();
+  await browser.$('[data-testid="document-editor"]').waitForExist({ timeout: 5000 });
+  await browser.$('[data-testid="document-editor"]').setValue('{');
+  await browser.$('[data-testid="document-save"]').click();
+  await browser.$('[data-testid="document-notice"]').waitForExist({ timeout: 5000 });
+  await measure(browser, findings, 'document dialog editing, refusing a text that is not JSON');
+  await browser.$('[data-testid="document-cancel"]').click();
+  await browser.$('[data-testid="document-delete"]').click();
+  await browser.$('[data-testid="document-delete-question"]').waitForExist({ timeout: 5000 });
+  await measure(browser, findings, 'document dialog asking to delete');
+  await browser.$('[data-testid="document-delete-cancel"]').click();
+  await browser.$('[data-testid="document-close"]').click();
+  await browser.$(dialog).waitForExist({ reverse: true, timeout: 5000 });
+}
+
 async function measureConstructor(browser: Browser, findings: Findings): Promise<void> {
   await showTab(browser, 'constructor', '.hits-grid__card');
   await measure(browser, findings, 'constructor with hits');
+  await measureDocumentDialog(browser, findings);
   await browser.$('#index-input').click();
   await browser.$('[data-testid="index-list"]').waitForExist({ timeout: 5000 });
   await measure(browser, findings, 'constructor with the index list');
