@@ -85,13 +85,19 @@ describe('one document', () => {
     try {
       await seed(cluster, index);
       await useCluster(browser, cluster);
-      await searchByHand(browser, index, `${RESPONSE} .hits-grid__card`);
+      await searchByHand(browser, index, `${RESPONSE} [data-testid="document-open"]`);
+      await chooseView(browser, 'hits');
 
       // From the third card: the routed document, read with its routing.
       await click(browser, `${RESPONSE} .hits-grid__card[data-result-pos="2"] [data-testid="document-open"]`);
       const routed = await storedDocument(cluster, index, 'r', 'u1');
       assert.deepEqual(await dialogFacts(browser), expectedFacts(index, 'r', routed.reply));
       assert.match(await readableText(browser, `${DIALOG} [data-testid="document-tree"]`), /routed/);
+      await press(browser, Key.Escape);
+      await dialogClosed(browser);
+      // The focus is back on the card's Open button: Enter opens the document again.
+      await press(browser, Key.Enter);
+      assert.equal((await dialogFacts(browser)).id, 'r');
       await press(browser, Key.Escape);
       await dialogClosed(browser);
 
