@@ -36,15 +36,15 @@ export async function execUntilShown(browser: Browser, selector: string, timeout
   });
 }
 
-/** The header and body cells of a table as the screen shows them. */
+/** The header and body cells of a table as the screen shows them, without a hit's action column. */
 export async function tableShown(browser: Browser, selector: string): Promise<{ header: string[]; rows: string[][] }> {
   return (await browser.execute(
     `const table = document.querySelector(arguments[0]);
      if (!table) return { header: [], rows: [] };
      const text = (el) => el.innerText.trim();
      return {
-       header: [...table.querySelectorAll('thead th')].map(text),
-       rows: [...table.querySelectorAll('tbody tr[data-row]')].map((tr) => [...tr.querySelectorAll('td')].map(text)),
+       header: [...table.querySelectorAll('thead th:not(.hits-table__actions)')].map(text),
+       rows: [...table.querySelectorAll('tbody tr[data-row]')].map((tr) => [...tr.querySelectorAll('td:not(.hits-table__actions)')].map(text)),
      };`,
     selector,
   )) as { header: string[]; rows: string[][] };
