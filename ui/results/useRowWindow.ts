@@ -1,0 +1,64 @@
+import { computed, onMounted, ref, watch, type WatchSource } from 'vue';
+import { useAnimationFrames } from '../composables/useAnimationFrames';
+import { rowWindow, type RowWindow } from './rowWindow';
+
+export interface RowWindowOptions {
+  /** Rows in the list. */
+  count: () => number;
+  /** Height of every row when the stylesheet fixes it; otherwise the first drawn row is measured. */
+  rowHeight?: number;
+  /** Until the box has been measured: its largest height. */
+  estimatedViewHeight: number;
+  /** Changes after which the box is measured again, once their layout has settled. */
+  remeasureOn: WatchSource[];
+}
+
+/** Until the first drawn row has been measured: a one-line row. */
+const ESTIMATED_ROW_HEIGHT = 25;
+/** Rows drawn beyond each edge of the view. */
+const OVERSCAN = 20;
+
+/**
+ * The rows of a long table near its scrolled view. Bind `scrollBox` as the ref of the scrolling
+ * element and `onScroll` to its scroll event; drawn rows carry `data-row` when their height is
+ * measured.
+ */
+export function useRowWindow(options: RowWindowOptions) {
+  const scrollBox = ref<HTMLElement | null>(null);
+  const scrollTop = ref(0);
+  const viewHeight = ref(0);
+  const headHeight = ref(0);
+  const measuredRowHeight = ref(0);
+  const frames = useAnimationFrames();
+
+  function measure() {
+    const box = scrollBox.value;
+    if (!box) return;
+    scrollTop.value = box.scrollTop;
+    viewHeight.value = box.clientHeight;
+    headHeight.value = box.querySelector('thead')?.getBoundingClientRect().height ?? 0;
+    if (options.rowHeight !== undefined) return;
+    const row = box.querySelector<HTMLElement>('tbody tr[data-row]');
+    if (row) measuredRowHeight.value = row.getBoundingClientRect().height;
+  }
+
+  function onScroll() {
+    frames.cancelAll();
+    frames.request(measure);
+  }
+
+  onMounted(measure);
+  watch(options.remeasureOn, () => frames.afterTwo(measure));
+
+  const range = computed<RowWindow>(() =>
+    rowWindow({
+      count: options.count(),
+      rowHeight: options.rowHeight ?? (measuredRowHeight.value || ESTIMATED_ROW_HEIGHT),
+      offset: scrollTop.value - headHeight.value,
+      viewHeight: viewHeight.value || options.estimatedViewHeight,
+      overscan: OVERSCAN,
+    }),
+  );
+
+  return { scrollBox, onScroll, range };
+}
