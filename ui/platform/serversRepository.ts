@@ -5,14 +5,8 @@ import { STORAGE_KEYS } from './storageKeys';
 export function createStorageServersRepository(storage: KeyValueStorage): ServersRepository {
   return {
     async load() {
-      let value: unknown;
-      try {
-        value = await storage.get(STORAGE_KEYS.servers);
-      } catch {
-        console.warn('[servers] stored servers could not be read');
-        return [];
-      }
-      return value;
+      // A failed read is thrown, not taken for an empty list: the read-only marks live in it.
+      return storage.get(STORAGE_KEYS.servers);
     },
     async save(list) {
       await storage.set(STORAGE_KEYS.servers, list);

@@ -178,3 +178,98 @@ describe('the read-only mark in storage', () => {
     expect(await storage.get('serversPref')).toEqual(saved);
   });
 });
+
+describe('when the saved servers cannot be read', () => {
+  const UNREAD_DELETE = translate('connection.readOnlyMarksUnread', { method: 'DELETE' });
+
+  /** Storage whose reads of the given key fail until `mend` is called. */
+  function failingReadsOf(storage: MemoryStorage, key: string) {
+    const get = storage.get.bind(storage);
+    let broken = true;
+    storage.get = async (k) => {
+      if (broken && k === key) throw new Error('EACCES');
+      return get(k);
+    };
+    return () => {
+      broken = false;
+    };
+  }
+
+  async function setupUnread(stored: Record<string, unknown>, breakIt: (storage: MemoryStorage) => void) {
+    const storage = createMemoryStorage(stored);
+    breakIt(storage);
+    const http = createMemoryHttp(() => jsonResponse(200, { acknowledged: true }));
+    setupStoreTest(createMemoryPlatformContext({ storage, http }));
+    const servers = useServersStore();
+    const refusals: string[] = [];
+    servers.onRefused((key) => refusals.push(translate(key)));
+    await expect(servers.load()).rejects.toThrow();
+    return { servers, connection: useConnectionStore(), http, storage, refusals };
+  }
+
+  it.each<[string, Record<string, unknown>, (storage: MemoryStorage) => void]>([
+    ['the saved servers fail to read', { serversPref: saved }, (s) => void failingReadsOf(s, 'serversPref')],
+    ['the unsaved read-only hosts fail to read', { serversPref: saved }, (s) => void failingReadsOf(s, 'readonly_hosts')],
+    ['the stored text is not JSON', {}, (s) => void s.texts.set('serversPref', '[{"id":')],
+    ['the stored value is not a list', { serversPref: { '1': saved[0] } }, () => {}],
+    ['the unsaved read-only hosts are not a list', { serversPref: saved, readonly_hosts: 'http://a:9200' }, () => {}],
+  ])('when %s, every write to any host is refused and says why; reads go', async (_, stored, breakIt) => {
+    const { connection, http } = await setupUnread(stored, breakIt);
+    for (const url of [`${HOST}/x`, 'http://never-marked:9200/x']) {
+      await expect(connection.authenticatedHttp.request({ url, method: 'DELETE' })).rejects.toThrow(UNREAD_DELETE);
+    }
+    await expect(connection.authenticatedHttp.request({ url: 'no host at all', method: 'PUT' })).rejects.toThrow(ReadOnlyHostError);
+    expect(connection.readOnlyRefusal({ url: `${HOST}/x/_doc`, method: 'POST', body: '{}' })).toBe(
+      translate('connection.readOnlyMarksUnread', { method: 'POST' }),
+    );
+    expect(http.requests).toEqual([]);
+
+    await connection.authenticatedHttp.request({ url: `${HOST}/x/_search`, method: 'POST', body: '{}' });
+    await connection.authenticatedHttp.request({ url: `${HOST}/_cat/indices`, method: 'GET' });
+    expect(connection.readOnlyRefusal({ url: `${HOST}/x/_count`, method: 'GET' })).toBeNull();
+    expect(http.requests.map((r) => r.method)).toEqual(['POST', 'GET']);
+  });
+
+  it('stores no change of the lists, which would overwrite what could not be read', async () => {
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const { servers, connection, storage, refusals } = await setupUnread({ serversPref: saved }, (s) => void failingReadsOf(s, 'serversPref'));
+    connection.host = 'http://new:9200';
+    servers.startAdd('host');
+    servers.newAlias = 'New';
+    await servers.saveNew();
+    expect(await servers.setReadOnly('http://adhoc:9200', true)).toBe(false);
+    expect(storage.texts.get('serversPref')).toBe(JSON.stringify(saved));
+    expect(storage.texts.has('readonly_hosts')).toBe(false);
+    expect(refusals).toEqual([translate('servers.errors.listUnread'), translate('servers.errors.listUnread')]);
+  });
+
+  it('reads them again on the next write, and from then on applies the marks they hold', async () => {
+    let mend = () => {};
+    const { servers, connection, http } = await setupUnread({ serversPref: [{ ...saved[0], readonly: true }, saved[1]] }, (s) => {
+      mend = failingReadsOf(s, 'serversPref');
+    });
+    await expect(connection.authenticatedHttp.request({ url: 'http://dev:9200/x', method: 'DELETE' })).rejects.toThrow(UNREAD_DELETE);
+    mend();
+    await connection.authenticatedHttp.request({ url: 'http://dev:9200/x', method: 'DELETE' });
+    expect(http.requests).toHaveLength(1);
+    await expect(connection.authenticatedHttp.request({ url: `${HOST}/x`, method: 'DELETE' })).rejects.toThrow(
+      translate('connection.readOnlyRefused', { method: 'DELETE', host: HOST }),
+    );
+    expect([servers.loaded, servers.list.map((e) => e.name)]).toEqual([true, ['Prod', 'Dev']]);
+  });
+
+  it('refuses writes while the first read is still under way', async () => {
+    const storage = createMemoryStorage({ serversPref: saved });
+    const get = storage.get.bind(storage);
+    const held: (() => void)[] = [];
+    storage.get = (k) => new Promise((resolve) => held.push(() => resolve(get(k))));
+    const http = createMemoryHttp(() => jsonResponse(200, {}));
+    setupStoreTest(createMemoryPlatformContext({ storage, http }));
+    const loading = useServersStore().load();
+    const connection = useConnectionStore();
+    expect(connection.readOnlyRefusal({ url: 'http://dev:9200/x', method: 'DELETE' })).toBe(UNREAD_DELETE);
+    for (const release of held) release();
+    await loading;
+    expect(connection.readOnlyRefusal({ url: 'http://dev:9200/x', method: 'DELETE' })).toBeNull();
+  });
+});

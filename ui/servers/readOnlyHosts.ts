@@ -43,18 +43,39 @@ export class ReadOnlyHostError extends Error {
 }
 
 /**
- * A transport that refuses, before anything is sent, every request that may change data on one
- * of the read-only hosts as they are when the request is made.
+ * Whether a request may change data on whatever host it goes to: what is refused while the
+ * read-only marks are unknown. A URL without a recognisable host counts as a write.
  */
-export function guardReadOnlyHosts(
-  transport: HttpTransport,
-  hosts: () => ReadonlySet<string>,
-  refusalText: (req: HttpRequest, host: string) => string,
-): HttpTransport {
+export function mayChangeData(req: HttpRequest): boolean {
+  const origin = /^[a-z][a-z0-9+.-]*:\/\/[^/?#]+/.exec(readOnlyKey(req.url))?.[0];
+  return origin === undefined || refusingHost(req, new Set([origin])) !== null;
+}
+
+export interface ReadOnlyGuard {
+  /** The read-only hosts in their compared form; null while the marks are unknown (unread or unreadable). */
+  hosts: () => ReadonlySet<string> | null;
+  /** Reads the marks again; asked once before a request that may change data is refused for not knowing them. */
+  reread: () => Promise<void>;
+  refusedText: (req: HttpRequest, host: string) => string;
+  unknownText: (req: HttpRequest) => string;
+}
+
+/**
+ * A transport that refuses, before anything is sent, every request that may change data on one
+ * of the read-only hosts as they are when the request is made, and every such request at all
+ * while the marks cannot be read.
+ */
+export function guardReadOnlyHosts(transport: HttpTransport, guard: ReadOnlyGuard): HttpTransport {
   return {
     async request(req: HttpRequest) {
-      const host = refusingHost(req, hosts());
-      if (host !== null) throw new ReadOnlyHostError(refusalText(req, host));
+      let hosts = guard.hosts();
+      if (hosts === null && mayChangeData(req)) {
+        await guard.reread().catch(() => undefined);
+        hosts = guard.hosts();
+        if (hosts === null) throw new ReadOnlyHostError(guard.unknownText(req));
+      }
+      const host = hosts === null ? null : refusingHost(req, hosts);
+      if (host !== null) throw new ReadOnlyHostError(guard.refusedText(req, host));
       return transport.request(req);
     },
   };

@@ -21,7 +21,7 @@ import {
 import { getHostCredentials, removeHostCredentials, saveHostCredentials, type CredentialStores } from './hostCredentials';
 import type { MessageKey } from '../i18n/messageKeys';
 import { translate } from '../i18n/translate';
-import { guardReadOnlyHosts, readOnlyKey, refusingHost } from './readOnlyHosts';
+import { guardReadOnlyHosts, mayChangeData, readOnlyKey, refusingHost } from './readOnlyHosts';
 
 export type ConnectionStatus = 'idle' | 'connecting' | 'connected' | 'error';
 
@@ -156,17 +156,38 @@ export const useConnectionStore = defineStore('connection', () => {
 
   /** The hosts marked read-only, in their compared form (`readOnlyKey`); kept by the saved servers. */
   const readOnlyHosts = ref<ReadonlySet<string>>(new Set());
+  /**
+   * Whether the saved servers, where the marks are kept, have been read. While they are being
+   * read or could not be read, no host is known to be writable.
+   */
+  const readOnlyMarksKnown = ref(true);
+  let rereadReadOnlyMarks: () => Promise<void> = async () => {};
 
   function setReadOnlyHosts(hosts: Iterable<string>) {
     readOnlyHosts.value = new Set([...hosts].map(readOnlyKey).filter((key) => key !== ''));
+  }
+
+  /** The saved servers say whether their marks are known, and how to read them again. */
+  function setReadOnlyMarksKnown(known: boolean, reread?: () => Promise<void>) {
+    readOnlyMarksKnown.value = known;
+    if (reread) rereadReadOnlyMarks = reread;
   }
 
   function isReadOnlyHost(hostText: string): boolean {
     return readOnlyHosts.value.has(readOnlyKey(splitUserInfo(hostText).host));
   }
 
-  /** The text of a request refused because it may change data on a read-only host; null when it may go. */
+  /**
+   * The text of a request refused because it may change data on a read-only host, or on any host
+   * while the marks are unknown (they are then read again in the background for the next try);
+   * null when it may go.
+   */
   function readOnlyRefusal(req: HttpRequest): string | null {
+    if (!readOnlyMarksKnown.value) {
+      if (!mayChangeData(req)) return null;
+      rereadReadOnlyMarks().catch(() => undefined);
+      return readOnlyUnknownText(req);
+    }
     const refused = refusingHost(req, readOnlyHosts.value);
     return refused === null ? null : readOnlyRefusalText(req, refused);
   }
@@ -175,13 +196,21 @@ export const useConnectionStore = defineStore('connection', () => {
     return translate('connection.readOnlyRefused', { method: (req.method || 'GET').trim().toUpperCase(), host: refused });
   }
 
+  function readOnlyUnknownText(req: HttpRequest): string {
+    return translate('connection.readOnlyMarksUnread', { method: (req.method || 'GET').trim().toUpperCase() });
+  }
+
   // Every cluster request passes here: one that may change data on a read-only host is refused
   // before its credentials are even added.
   const authenticatedHttp = computed<HttpTransport>(() =>
     guardReadOnlyHosts(
       makeAuthenticatedHttp(getPlatformContext().http, () => ({ host: authHost.value, settings: authSettings.value })),
-      () => readOnlyHosts.value,
-      readOnlyRefusalText,
+      {
+        hosts: () => (readOnlyMarksKnown.value ? readOnlyHosts.value : null),
+        reread: () => rereadReadOnlyMarks(),
+        refusedText: readOnlyRefusalText,
+        unknownText: readOnlyUnknownText,
+      },
     ),
   );
 
@@ -500,6 +529,8 @@ export const useConnectionStore = defineStore('connection', () => {
     authenticatedHttp,
     readOnlyHosts,
     setReadOnlyHosts,
+    readOnlyMarksKnown,
+    setReadOnlyMarksKnown,
     isReadOnlyHost,
     readOnlyRefusal,
     statusClass,

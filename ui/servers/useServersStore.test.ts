@@ -40,14 +40,13 @@ describe('servers store', () => {
     expect(servers.list.map((e) => e.id)).toEqual(['1', '4']);
   });
 
-  it('starts with an empty list when the stored text is not JSON', async () => {
+  it('shows an empty list but does not count as read when the stored text is not JSON', async () => {
     const storage = createMemoryStorage();
     storage.texts.set('serversPref', '[{"id":');
     setupStoreTest(createMemoryPlatformContext({ storage }));
-    vi.spyOn(console, 'warn').mockImplementation(() => {});
     const servers = useServersStore();
-    await servers.load();
-    expect([servers.loaded, servers.list]).toEqual([true, []]);
+    await expect(servers.load()).rejects.toThrow();
+    expect([servers.loaded, servers.list]).toEqual([false, []]);
   });
 
   it.each<[string, (s: Awaited<ReturnType<typeof setup>>) => Promise<unknown>]>([

@@ -32,6 +32,13 @@ const storedUnsavedReadOnly = persistedValue(STORAGE_KEYS.readOnlyHosts, sanitiz
   announceFailures: false,
 });
 
+/** A stored list as read: absent is empty; anything else that is not a list could not be read. */
+function storedList(value: unknown, what: string): unknown[] {
+  if (value === null || value === undefined) return [];
+  if (!Array.isArray(value)) throw new Error(`the stored ${what} are not a list`);
+  return value;
+}
+
 function withReadOnly(entry: ServerEntry, on: boolean): ServerEntry {
   const { readonly: _, ...rest } = entry;
   return on ? { ...rest, readonly: true } : rest;
@@ -77,17 +84,45 @@ export const useServersStore = defineStore('servers', () => {
     { immediate: true, flush: 'sync' },
   );
 
-  async function load() {
-    const [entries, readOnly] = await Promise.all([getPlatformContext().servers.load(), storedUnsavedReadOnly.load()]);
-    list.value = sanitizeServerList(entries);
-    unsavedReadOnly.value = readOnly;
+  let reading: Promise<void> | null = null;
+
+  /**
+   * Reads the saved servers and the read-only hosts that are not saved. Until both have been read,
+   * the connection knows no host to be writable; a failed read leaves it so (and is thrown), and
+   * the next write, refused, reads them again.
+   */
+  function load(): Promise<void> {
+    reading ??= readStored().finally(() => {
+      reading = null;
+    });
+    return reading;
+  }
+
+  async function readStored() {
+    connection.setReadOnlyMarksKnown(false, load);
+    const [entries, readOnly] = await Promise.all([getPlatformContext().servers.load(), getPlatformContext().storage.get(STORAGE_KEYS.readOnlyHosts)]);
+    list.value = sanitizeServerList(storedList(entries, 'saved servers'));
+    unsavedReadOnly.value = sanitizeHostList(storedList(readOnly, 'read-only hosts'));
     loaded.value = true;
+    connection.setReadOnlyMarksKnown(true);
+  }
+
+  /**
+   * Refuses a change of the stored lists while they are unread: written from what is in memory, it
+   * would overwrite what could not be read. They are read again for the next try.
+   */
+  function refusedWhileUnread(): boolean {
+    if (connection.readOnlyMarksKnown) return false;
+    refuse('servers.errors.listUnread');
+    load().catch((error: unknown) => console.warn('[servers] saved servers could not be read again', error));
+    return true;
   }
 
   const isSavedHost = (key: string) => (e: ServerEntry) => !e.is_group && readOnlyKey(e.host ?? '') === key;
 
   /** Stores the list of unsaved read-only hosts; false (the user told) when storage refuses. */
   async function saveUnsavedReadOnly(hosts: string[]): Promise<boolean> {
+    if (refusedWhileUnread()) return false;
     if (!(await storedUnsavedReadOnly.save(hosts))) {
       refuse('servers.errors.readOnlyNotStored');
       return false;
@@ -136,6 +171,7 @@ export const useServersStore = defineStore('servers', () => {
    * stays as it was, the user is told, and the answer is false.
    */
   async function save(entries: ServerEntry[]): Promise<boolean> {
+    if (refusedWhileUnread()) return false;
     try {
       await getPlatformContext().servers.save(entries);
     } catch (error) {
