@@ -8,7 +8,7 @@ describe('createIndexRequest', () => {
     [{ shards: '', replicas: '' }, undefined],
     [{ body: '{"mappings":{"properties":{"t":{"type":"keyword"}}}}' }, '{"mappings":{"properties":{"t":{"type":"keyword"}}},"settings":{"index":{"number_of_shards":2,"number_of_replicas":0}}}'],
     // The fields win over the same settings in the body, in either spelling; other settings stay.
-    [{ body: '{"settings":{"number_of_shards":5,"refresh_interval":"5s","index":{"number_of_replicas":3}}}' }, '{"settings":{"refresh_interval":"5s","index":{"number_of_replicas":0,"number_of_shards":2}}}'],
+    [{ body: '{"settings":{"number_of_shards":5,"refresh_interval":"5s","index":{"number_of_replicas":3}}}' }, '{"settings":{"refresh_interval":"5s","index":{"number_of_shards":2,"number_of_replicas":0}}}'],
   ])('%j gives the body %j', (change, body) => {
     const plan = createIndexRequest({ ...form, ...change });
     expect(plan).toEqual({ ok: true, request: { method: 'PUT', path: 'ixview-a', body } });
@@ -27,6 +27,7 @@ describe('createIndexRequest', () => {
     [{ body: '{' }, 'body'],
     [{ body: '[1]' }, 'body'],
     [{ body: 'null' }, 'body'],
+    [{ body: '{"settings":"x"}' }, 'body'],
   ])('%j is refused for its %s', (change, problem) => {
     expect(createIndexRequest({ ...form, ...change })).toEqual({ ok: false, problem });
   });

@@ -1,4 +1,5 @@
 // The requests of the Indexes view's actions, built as data: method, path and body.
+import { createIndexBody } from './createIndexBody';
 import { groupNamesForPaths, hasUnsafeName, namesSegment } from './indexTargets';
 
 export const INDEX_ACTIONS = ['close', 'open', 'refresh', 'flush', 'forcemerge', 'clear-cache', 'delete'] as const;
@@ -52,38 +53,10 @@ export function createIndexRequest(input: CreateIndexInput): CreateIndexPlan {
   const replicas = input.replicas.trim();
   if (shards !== '' && (!WHOLE.test(shards) || Number(shards) < 1)) return { ok: false, problem: 'shards' };
   if (replicas !== '' && !WHOLE.test(replicas)) return { ok: false, problem: 'replicas' };
-  let body: Record<string, unknown> = {};
-  if (input.body.trim() !== '') {
-    let parsed: unknown;
-    try {
-      parsed = JSON.parse(input.body);
-    } catch {
-      return { ok: false, problem: 'body' };
-    }
-    if (parsed === null || typeof parsed !== 'object' || Array.isArray(parsed)) return { ok: false, problem: 'body' };
-    body = parsed as Record<string, unknown>;
-  }
-  if (shards !== '' || replicas !== '') {
-    const given = body.settings;
-    const settings: Record<string, unknown> = given !== null && typeof given === 'object' && !Array.isArray(given) ? { ...(given as Record<string, unknown>) } : {};
-    const givenIndex = settings.index;
-    const index: Record<string, unknown> =
-      givenIndex !== null && typeof givenIndex === 'object' && !Array.isArray(givenIndex) ? { ...(givenIndex as Record<string, unknown>) } : {};
-    // The form's fields win over the same settings written in the body, in either spelling.
-    if (shards !== '') {
-      delete settings.number_of_shards;
-      delete settings['index.number_of_shards'];
-      index.number_of_shards = Number(shards);
-    }
-    if (replicas !== '') {
-      delete settings.number_of_replicas;
-      delete settings['index.number_of_replicas'];
-      index.number_of_replicas = Number(replicas);
-    }
-    settings.index = index;
-    body = { ...body, settings };
-  }
-  const text = Object.keys(body).length === 0 ? undefined : JSON.stringify(body);
+  // Counts as JSON numbers: "007" is not one.
+  const count = (text: string) => (text === '' ? null : String(Number(text)));
+  const text = createIndexBody(input.body, { shards: count(shards), replicas: count(replicas) });
+  if (text === null) return { ok: false, problem: 'body' };
   return { ok: true, request: { method: 'PUT', path: encodeURIComponent(name), body: text } };
 }
 

@@ -1,0 +1,171 @@
+// The members of every object in a JSON text, as places in that text, so a change can be made to
+// the text itself: numbers, strings and repeated keys elsewhere stay exactly as written (a parse
+// and stringify would round 12345678901234567890 and keep only the last of two equal keys). The
+// scan is iterative, so very deep text cannot exhaust the call stack.
+
+export interface JsonMember {
+  /** The key as the text decodes it. */
+  key: string;
+  /** Where the member's key starts. */
+  start: number;
+  value: JsonNode;
+}
+
+export interface JsonNode {
+  /** Where the value starts, and one past its end. */
+  start: number;
+  end: number;
+  /** An object's members in the order written (repeated keys included); null for any other value. */
+  members: JsonMember[] | null;
+}
+
+const isJsonSpace = (code: number) => code === 0x20 || code === 0x09 || code === 0x0a || code === 0x0d;
+const isDigit = (code: number) => code >= 0x30 && code <= 0x39;
+const isHex = (code: number) => isDigit(code) || (code >= 0x41 && code <= 0x46) || (code >= 0x61 && code <= 0x66);
+
+/** End of the string token opening at `at`, or -1 when it is not a valid JSON string. */
+function stringEnd(text: string, at: number): number {
+  let i = at + 1;
+  while (i < text.length) {
+    const code = text.charCodeAt(i);
+    if (code === 0x22) return i + 1;
+    if (code < 0x20) return -1;
+    if (code !== 0x5c) {
+      i++;
+      continue;
+    }
+    if (text.charCodeAt(i + 1) === 0x75) {
+      for (let k = 2; k < 6; k++) if (!isHex(text.charCodeAt(i + k))) return -1;
+      i += 6;
+    } else if (i + 1 < text.length && '"\\/bfnrt'.includes(text.charAt(i + 1))) {
+      i += 2;
+    } else {
+      return -1;
+    }
+  }
+  return -1;
+}
+
+function digitsEnd(text: string, at: number): number {
+  let i = at;
+  while (i < text.length && isDigit(text.charCodeAt(i))) i++;
+  return i;
+}
+
+/** End of the number token starting at `at`, or -1 when it is not a valid JSON number. */
+function numberEnd(text: string, at: number): number {
+  let i = at;
+  if (text.charCodeAt(i) === 0x2d) i++;
+  if (text.charCodeAt(i) === 0x30) i++;
+  else if (isDigit(text.charCodeAt(i))) i = digitsEnd(text, i);
+  else return -1;
+  if (text.charCodeAt(i) === 0x2e) {
+    const end = digitsEnd(text, i + 1);
+    if (end === i + 1) return -1;
+    i = end;
+  }
+  const e = text.charCodeAt(i);
+  if (e === 0x65 || e === 0x45) {
+    i++;
+    const sign = text.charCodeAt(i);
+    if (sign === 0x2b || sign === 0x2d) i++;
+    const end = digitsEnd(text, i);
+    if (end === i) return -1;
+    i = end;
+  }
+  return i;
+}
+
+/** End of the scalar (string, number or literal) starting at `at`, or -1. */
+function scalarEnd(text: string, at: number): number {
+  const code = text.charCodeAt(at);
+  if (code === 0x22) return stringEnd(text, at);
+  if (code === 0x2d || isDigit(code)) return numberEnd(text, at);
+  for (const word of ['true', 'false', 'null']) if (text.startsWith(word, at)) return at + word.length;
+  return -1;
+}
+
+interface OpenContainer {
+  node: JsonNode;
+  /** Values placed in it so far. */
+  count: number;
+  /** After the opening bracket or a comma: a member or element must come (or, when empty, the close). */
+  needsItem: boolean;
+  /** An object member whose key has been read and whose value has not. */
+  key: { key: string; start: number } | null;
+}
+
+/** The outline of one JSON value that is the whole text (surrounding whitespace allowed); null when the text is not that. */
+export function jsonOutline(text: string): JsonNode | null {
+  const stack: OpenContainer[] = [];
+  let root: JsonNode | null = null;
+  let i = 0;
+
+  const skipSpace = () => {
+    while (i < text.length && isJsonSpace(text.charCodeAt(i))) i++;
+  };
+
+  /** Places a finished value in the container that is open, or makes it the root. */
+  const place = (node: JsonNode) => {
+    const top = stack[stack.length - 1];
+    if (top === undefined) {
+      root = node;
+      return;
+    }
+    if (top.key !== null) top.node.members!.push({ key: top.key.key, start: top.key.start, value: node });
+    top.key = null;
+    top.needsItem = false;
+    top.count++;
+  };
+
+  for (;;) {
+    skipSpace();
+    const top = stack[stack.length - 1];
+    if (top === undefined && root !== null) break;
+    if (i >= text.length) return null;
+    const code = text.charCodeAt(i);
+
+    if (top !== undefined && (top.node.members === null || top.key === null)) {
+      // Between values of a container: a close, a comma, or (in an object) a key and its colon.
+      const isObject = top.node.members !== null;
+      if (code === (isObject ? 0x7d : 0x5d)) {
+        if (top.needsItem && top.count > 0) return null;
+        stack.pop();
+        top.node.end = i + 1;
+        i++;
+        place(top.node);
+        continue;
+      }
+      if (code === 0x2c) {
+        if (top.needsItem) return null;
+        top.needsItem = true;
+        i++;
+        continue;
+      }
+      if (!top.needsItem) return null;
+      if (isObject) {
+        const end = code === 0x22 ? stringEnd(text, i) : -1;
+        if (end < 0) return null;
+        top.key = { key: JSON.parse(text.slice(i, end)) as string, start: i };
+        i = end;
+        skipSpace();
+        if (text.charCodeAt(i) !== 0x3a) return null;
+        i++;
+        continue;
+      }
+    }
+
+    // A value: where the root, an element or a member's value is due.
+    if (code === 0x7b || code === 0x5b) {
+      stack.push({ node: { start: i, end: -1, members: code === 0x7b ? [] : null }, count: 0, needsItem: true, key: null });
+      i++;
+      continue;
+    }
+    const end = scalarEnd(text, i);
+    if (end < 0) return null;
+    place({ start: i, end, members: null });
+    i = end;
+  }
+  skipSpace();
+  return i === text.length ? root : null;
+}
