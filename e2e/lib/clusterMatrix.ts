@@ -5,7 +5,8 @@ import { test, type TestOptions } from 'node:test';
 export type ClusterProduct = 'opensearch' | 'elasticsearch';
 
 /** Modules of a distribution that some nodes of testcluster/ lack, as Maven Central does not serve them. */
-export type ClusterModule = 'lang-painless' | 'aggregations' | 'analysis-common';
+// data-streams: a commercial (x-pack) module, which Maven Central does not serve.
+export type ClusterModule = 'lang-painless' | 'aggregations' | 'analysis-common' | 'data-streams';
 
 export interface MatrixCluster {
   /** Short stable name, e.g. "opensearch-3"; also the suffix of test titles. */
@@ -31,9 +32,9 @@ export interface MatrixCluster {
 const KNOWN: ReadonlyArray<{ id: string; product: ClusterProduct; major: number; url: string; basic?: string; apiKey?: string; lacks: ClusterModule[] }> = [
   { id: 'opensearch-2', product: 'opensearch', major: 2, url: 'ZT_OS_URL', basic: 'ZT_BASIC_URL', apiKey: 'ZT_APIKEY_URL', lacks: [] },
   { id: 'opensearch-3', product: 'opensearch', major: 3, url: 'ZT_OPENSEARCH3_URL', basic: 'ZT_OPENSEARCH3_BASIC_URL', apiKey: 'ZT_OPENSEARCH3_APIKEY_URL', lacks: [] },
-  { id: 'elasticsearch-7', product: 'elasticsearch', major: 7, url: 'ZT_ES_URL', lacks: ['lang-painless', 'analysis-common'] },
-  { id: 'elasticsearch-8', product: 'elasticsearch', major: 8, url: 'ZT_ELASTICSEARCH8_URL', basic: 'ZT_ELASTICSEARCH8_BASIC_URL', apiKey: 'ZT_ELASTICSEARCH8_APIKEY_URL', lacks: ['lang-painless', 'aggregations', 'analysis-common'] },
-  { id: 'elasticsearch-9', product: 'elasticsearch', major: 9, url: 'ZT_ELASTICSEARCH9_URL', basic: 'ZT_ELASTICSEARCH9_BASIC_URL', apiKey: 'ZT_ELASTICSEARCH9_APIKEY_URL', lacks: ['lang-painless', 'aggregations', 'analysis-common'] },
+  { id: 'elasticsearch-7', product: 'elasticsearch', major: 7, url: 'ZT_ES_URL', lacks: ['lang-painless', 'analysis-common', 'data-streams'] },
+  { id: 'elasticsearch-8', product: 'elasticsearch', major: 8, url: 'ZT_ELASTICSEARCH8_URL', basic: 'ZT_ELASTICSEARCH8_BASIC_URL', apiKey: 'ZT_ELASTICSEARCH8_APIKEY_URL', lacks: ['lang-painless', 'aggregations', 'analysis-common', 'data-streams'] },
+  { id: 'elasticsearch-9', product: 'elasticsearch', major: 9, url: 'ZT_ELASTICSEARCH9_URL', basic: 'ZT_ELASTICSEARCH9_BASIC_URL', apiKey: 'ZT_ELASTICSEARCH9_APIKEY_URL', lacks: ['lang-painless', 'aggregations', 'analysis-common', 'data-streams'] },
 ];
 
 /** An http(s) origin from the environment; anything else is a broken env file, not a skip. */
