@@ -4,7 +4,7 @@ import { catIndicesPath, countOf, joinIndexRows, parseCatAliases, parseCatIndice
 describe('catIndicesPath', () => {
   it('asks for the needed columns in bytes, hidden indexes only when shown', () => {
     expect(catIndicesPath(false)).toBe(
-      '_cat/indices?format=json&bytes=b&h=health,status,index,pri,rep,docs.count,docs.deleted,store.size,pri.store.size,creation.date&expand_wildcards=open,closed',
+      '_cat/indices?format=json&bytes=b&h=health,status,index,pri,rep,docs.count,docs.deleted,store.size,pri.store.size,creation.date&s=index&expand_wildcards=open,closed',
     );
     expect(catIndicesPath(true)).toMatch(/&expand_wildcards=all$/);
   });

@@ -32,10 +32,13 @@ export interface IndexRow {
   dataStream: string | null;
 }
 
-/** The `_cat/indices` path for the columns above; hidden and system indexes only when asked for. */
+/**
+ * The `_cat/indices` path for the columns above; hidden and system indexes only when asked for.
+ * The cluster sorts the rows by name, the view's first order, so the page only checks that order.
+ */
 export function catIndicesPath(includeHidden: boolean): string {
   const wildcards = includeHidden ? 'all' : 'open,closed';
-  return `_cat/indices?format=json&bytes=b&h=${CAT_INDICES_COLUMNS.join(',')}&expand_wildcards=${wildcards}`;
+  return `_cat/indices?format=json&bytes=b&h=${CAT_INDICES_COLUMNS.join(',')}&s=index&expand_wildcards=${wildcards}`;
 }
 
 export const CAT_ALIASES_PATH = '_cat/aliases?format=json&h=alias,index';

@@ -21,9 +21,18 @@ describe('sortIndexRows', () => {
     expect(names(sortIndexRows(rows, { column, descending }))).toEqual(expected);
   });
 
-  it('leaves the given list as it was', () => {
-    sortIndexRows(rows, { column: 'name', descending: false });
-    expect(names(rows)).toEqual(['b', 'a', 'c', 'd']);
+  // The cluster sends rows in name order; a list already so is confirmed, not sorted, and still copied.
+  const inOrder = [...rows].sort((x, y) => (x.name < y.name ? -1 : 1));
+  it.each([
+    ['out of name order', rows],
+    ['in name order', inOrder],
+  ])('leaves a given list %s as it was, and sorts it the same', (_, given) => {
+    const before = names(given);
+    for (const descending of [false, true]) {
+      expect(names(sortIndexRows(given, { column: 'name', descending }))).toEqual(descending ? ['d', 'c', 'b', 'a'] : ['a', 'b', 'c', 'd']);
+      expect(names(sortIndexRows(given, { column: 'storeBytes', descending }))).toEqual(descending ? ['a', 'b', 'd', 'c'] : ['b', 'd', 'a', 'c']);
+    }
+    expect(names(given)).toEqual(before);
   });
 });
 

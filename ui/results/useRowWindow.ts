@@ -47,7 +47,9 @@ export function useRowWindow(options: RowWindowOptions) {
     frames.request(measure);
   }
 
-  onMounted(measure);
+  // Measured once the first frame is drawn: a measure while mounting would force a layout, and
+  // then a second one for the rows it changes, before anything is shown.
+  onMounted(() => frames.request(measure));
   watch(options.remeasureOn, () => frames.afterTwo(measure));
 
   const range = computed<RowWindow>(() =>
