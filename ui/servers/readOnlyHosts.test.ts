@@ -258,6 +258,23 @@ describe('when the saved servers cannot be read', () => {
     expect([servers.loaded, servers.list.map((e) => e.name)]).toEqual([true, ['Prod', 'Dev']]);
   });
 
+  it('a later read keeps the marks read before in force while it runs; a failed one makes them unknown', async () => {
+    const storage = createMemoryStorage({ serversPref: saved });
+    const get = storage.get.bind(storage);
+    setupStoreTest(createMemoryPlatformContext({ storage }));
+    const servers = useServersStore();
+    await servers.load();
+    const connection = useConnectionStore();
+    const held: (() => void)[] = [];
+    storage.get = () => new Promise((_, reject) => held.push(() => reject(new Error('EIO'))));
+    const again = servers.load();
+    expect(connection.readOnlyRefusal({ url: 'http://dev:9200/x', method: 'DELETE' })).toBeNull();
+    for (const fail of held) fail();
+    await expect(again).rejects.toThrow('EIO');
+    expect(connection.readOnlyRefusal({ url: 'http://dev:9200/x', method: 'DELETE' })).toBe(UNREAD_DELETE);
+    storage.get = get;
+  });
+
   it('refuses writes while the first read is still under way', async () => {
     const storage = createMemoryStorage({ serversPref: saved });
     const get = storage.get.bind(storage);

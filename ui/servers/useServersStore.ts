@@ -99,10 +99,16 @@ export const useServersStore = defineStore('servers', () => {
   }
 
   async function readStored() {
-    connection.setReadOnlyMarksKnown(false, load);
-    const [entries, readOnly] = await Promise.all([getPlatformContext().servers.load(), getPlatformContext().storage.get(STORAGE_KEYS.readOnlyHosts)]);
-    list.value = sanitizeServerList(storedList(entries, 'saved servers'));
-    unsavedReadOnly.value = sanitizeHostList(storedList(readOnly, 'read-only hosts'));
+    // Marks read before stay in force while they are read again.
+    if (!loaded.value) connection.setReadOnlyMarksKnown(false, load);
+    try {
+      const [entries, readOnly] = await Promise.all([getPlatformContext().servers.load(), getPlatformContext().storage.get(STORAGE_KEYS.readOnlyHosts)]);
+      list.value = sanitizeServerList(storedList(entries, 'saved servers'));
+      unsavedReadOnly.value = sanitizeHostList(storedList(readOnly, 'read-only hosts'));
+    } catch (error) {
+      connection.setReadOnlyMarksKnown(false, load);
+      throw error;
+    }
     loaded.value = true;
     connection.setReadOnlyMarksKnown(true);
   }
