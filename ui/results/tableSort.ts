@@ -33,14 +33,23 @@ export function compareCells(a: string, b: string): number {
  */
 export function sortedOrder(cellOf: (row: number) => string, count: number, direction: SortDirection): number[] {
   const keys = new Array<string>(count);
-  for (let i = 0; i < count; i++) keys[i] = cellOf(i);
+  // Each cell's number (NaN for a text) is read once, not at every comparison.
+  const numbers = new Float64Array(count);
+  for (let i = 0; i < count; i++) {
+    const key = cellOf(i);
+    keys[i] = key;
+    numbers[i] = NUMBER.test(key) ? Number(key) : NaN;
+  }
   const order = Array.from({ length: count }, (_, i) => i);
   const sign = direction === 'asc' ? 1 : -1;
   order.sort((x, y) => {
     const a = keys[x];
     const b = keys[y];
     if (a === '' || b === '') return a === b ? x - y : a === '' ? 1 : -1;
-    return sign * compareCells(a, b) || x - y;
+    const m = numbers[x];
+    const n = numbers[y];
+    const compared = m === m && n === n ? m - n : collator.compare(a, b);
+    return sign * compared || x - y;
   });
   return order;
 }
