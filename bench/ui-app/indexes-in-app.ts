@@ -108,6 +108,8 @@ const IDLE_FRAME = `
 
 async function main() {
   const body = catIndicesText(INDEXES);
+  // Sorted by name when asked with `s=index`, as a cluster does.
+  const byName = JSON.stringify((JSON.parse(body) as Array<{ index: string }>).sort((a, b) => (a.index < b.index ? -1 : a.index > b.index ? 1 : 0)));
   const server = await startHttpServer((req, res) => {
     const path = req.url ?? '/';
     const send = (status: number, text: string) => {
@@ -115,7 +117,7 @@ async function main() {
       res.end(text);
     };
     if (path === '/') return send(200, JSON.stringify({ name: 'bench', cluster_name: 'bench', version: { number: '8.15.0', build_flavor: 'default' }, tagline: 'You Know, for Search' }));
-    if (path.startsWith('/_cat/indices')) return send(200, body);
+    if (path.startsWith('/_cat/indices')) return send(200, /[?&]s=index(&|$)/.test(path) ? byName : body);
     if (path.startsWith('/_cat/aliases')) return send(200, '[]');
     return send(404, JSON.stringify({ error: { type: 'resource_not_found_exception' }, status: 404 }));
   });
