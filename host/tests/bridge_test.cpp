@@ -132,6 +132,13 @@ TEST_F(BridgeCalls, ScopesAreCheckedBeforeTheHandlerRuns) {
       {{{"op", "writeTextFile"}, {"args", {{"path", d + "/../a.txt"}, {"contents", ""}}}}, false},
       {{{"op", "writeTextFile"}, {"args", {{"path", "/tmp/a.txt"}, {"contents", ""}}}}, false},
       {{{"op", "writeTextFile"}, {"args", {{"path", d + "/a\nb.txt"}, {"contents", ""}}}}, false},
+      {{{"op", "openDownloadsFile"}, {"args", {{"path", d + "/hits.ndjson"}, {"mode", "create"}}}}, true},
+      {{{"op", "openDownloadsFile"}, {"args", {{"path", d + "/../hits.ndjson"}, {"mode", "create"}}}}, false},
+      {{{"op", "openDownloadsFile"}, {"args", {{"path", d + "/.profile"}, {"mode", "replace"}}}}, false},
+      {{{"op", "openDownloadsFile"}, {"args", {{"path", d + "/hits.ndjson"}}}}, false},
+      {{{"op", "appendDownloadsFile"}, {"args", {{"handle", 1}, {"contents", "e30="}}}}, true},
+      {{{"op", "appendDownloadsFile"}, {"args", {{"handle", 0}, {"contents", "e30="}}}}, false},
+      {{{"op", "closeDownloadsFile"}, {"args", {{"handle", "1"}}}}, false},
       {{{"op", "writeCredential"}, {"args", {{"name", "http://h:9200"}, {"text", "{}"}}}}, true},
       // The store would cut the name at the NUL and overwrite the record of another host.
       {{{"op", "writeCredential"}, {"args", {{"name", std::string("http://a\0http://b", 17)}, {"text", "{}"}}}}, false},

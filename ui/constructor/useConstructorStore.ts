@@ -58,6 +58,8 @@ const defineConstructorStore = defineStore(STORE_ID, () => {
   // Replies can be large: kept as they came, without deep reactivity.
   const searchHits = skipHydrate(shallowRef<unknown[]>([]));
   const resultData = skipHydrate(shallowRef<unknown>(undefined));
+  /** The search that produced the shown reply (path after the host and body), for exporting it whole. */
+  const resultRequest = skipHydrate(shallowRef<{ path: string; body: string } | null>(null));
   const resultsTotal = skipHydrate(ref<number | null>(null));
   /** When the last successful reply came (milliseconds since 1970); shown in the app's language. */
   const resultsAt = skipHydrate(ref<number | null>(null));
@@ -142,6 +144,7 @@ const defineConstructorStore = defineStore(STORE_ID, () => {
   }
 
   function clearResultValues() {
+    resultRequest.value = null;
     searchHits.value = [];
     resultData.value = undefined;
     resultsTotal.value = null;
@@ -316,6 +319,7 @@ const defineConstructorStore = defineStore(STORE_ID, () => {
       resultData.value = reply;
       resultsTotal.value = hitsTotalOf(hits.total);
       resultsAt.value = Date.now();
+      resultRequest.value = { path, body };
       collapsedResults.value = {};
       await addHistoryEntry(getPlatformContext().storage, host, entry);
     } catch (error) {
@@ -384,6 +388,7 @@ const defineConstructorStore = defineStore(STORE_ID, () => {
     searching,
     searchHits,
     resultData,
+    resultRequest,
     resultsTotal,
     resultsAt,
     resultsTime,

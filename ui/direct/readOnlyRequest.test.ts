@@ -44,6 +44,17 @@ describe('isReadOnlyRequest', () => {
     ['POST', '_plugins/_ppl', true],
     ['POST', '_query?format=txt', true],
     ['POST', '%5Fsearch', true],
+    // Search contexts are opened and closed by name; closing every context of the cluster is not.
+    ['POST', 'products/_pit?keep_alive=1m', true],
+    ['POST', 'products/_search/point_in_time?keep_alive=1m', true],
+    ['POST', '_search/scroll', true],
+    ['DELETE', '_pit', true],
+    ['DELETE', '/_search/point_in_time', true],
+    ['DELETE', '_search/scroll', true],
+    ['DELETE', '_search/point_in_time/_all', false],
+    ['DELETE', '_search/scroll/_all', false],
+    ['DELETE', 'products/_pit', false],
+    ['POST', 'x/_doc/_pit', false],
     // Writes, and read names in the wrong place.
     ['POST', 'ux-test/_doc', false],
     ['POST', 'ux-test/_doc?refresh=true', false],

@@ -71,6 +71,8 @@ export const useDirectQueryStore = defineStore('direct-query', () => {
   const executing = ref(false);
   // Shallow: a reply of many megabytes is shown, never edited, so it needs no deep reactivity.
   const resultData = shallowRef<unknown>(null);
+  /** The request that produced the shown reply (path after the host and body), for exporting a search whole. */
+  const resultRequest = shallowRef<{ path: string; body: string | null } | null>(null);
   /** The reply's text when its body is not JSON: shown as text, never read as JSON. */
   const resultText = shallowRef<string | null>(null);
   const resultErrorKey = ref<MessageKey | null>(null);
@@ -227,6 +229,7 @@ export const useDirectQueryStore = defineStore('direct-query', () => {
   /** Empties the result and ends the busy state; a run still outstanding loses its say. */
   function clearResults(): void {
     runNumber++;
+    resultRequest.value = null;
     resultData.value = null;
     resultText.value = null;
     resultErrorKey.value = null;
@@ -236,6 +239,7 @@ export const useDirectQueryStore = defineStore('direct-query', () => {
   }
 
   function fail(key: MessageKey, detail: string | null = null) {
+    resultRequest.value = null;
     resultData.value = null;
     resultText.value = null;
     resultTime.value = null;
@@ -284,6 +288,7 @@ export const useDirectQueryStore = defineStore('direct-query', () => {
     const run = ++runNumber;
     const current = () => run === runNumber;
     executing.value = true;
+    resultRequest.value = null;
     resultData.value = null;
     resultText.value = null;
     resultTime.value = null;
@@ -308,6 +313,7 @@ export const useDirectQueryStore = defineStore('direct-query', () => {
       resultErrorKey.value = null;
       resultErrorDetail.value = null;
       resultData.value = response.rawText === '' ? null : response.data;
+      resultRequest.value = { path: directRequestTarget(host, request).path, body: sentBody };
       resultText.value = textOfReply(response);
       resultTime.value = appDateTimeText();
     } catch (error) {
@@ -350,6 +356,7 @@ export const useDirectQueryStore = defineStore('direct-query', () => {
     showIndexVariants,
     executing,
     resultData,
+    resultRequest,
     resultText,
     resultErrorKey,
     resultErrorDetail,

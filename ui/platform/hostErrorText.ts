@@ -21,10 +21,13 @@ const OPERATION_NAMES: Readonly<Record<keyof HostBridge, true>> = {
   downloadAndInstallUpdate: true,
 };
 
+const FILE_STREAM_OPERATIONS = new Set(['openDownloadsFile', 'appendDownloadsFile', 'closeDownloadsFile']);
+
 /** The text without a leading host operation name and ": "; any other text unchanged. */
 export function withoutOperationName(text: string): string {
   const colon = text.indexOf(': ');
-  if (colon <= 0 || !Object.hasOwn(OPERATION_NAMES, text.slice(0, colon))) return text;
+  const name = text.slice(0, colon);
+  if (colon <= 0 || !(Object.hasOwn(OPERATION_NAMES, name) || FILE_STREAM_OPERATIONS.has(name))) return text;
   return text.slice(colon + 2);
 }
 

@@ -1,5 +1,6 @@
 // The HostBridge over the host's window.zentavoHost (docs/bridge-protocol.md).
 // This is the only module in the interface that talks to the host.
+import type { DownloadsFileBridge } from './downloadsFiles';
 import type { FetchRequest, FetchResponseHead, HostBridge, UpdateEvent, UpdateInfo } from './hostBridge';
 
 interface MessageHandler {
@@ -90,6 +91,17 @@ async function downloadAndInstallUpdate(rid: number, onEvent?: (event: UpdateEve
   } finally {
     channels.delete(channel);
   }
+}
+
+/** The file-stream operations of the host, for `createBridgeDownloadsFiles`. */
+export function createNativeDownloadsFileBridge(): DownloadsFileBridge {
+  return {
+    resolveDownloadDir: () => call<string>('resolveDownloadDir'),
+    joinPath: (paths) => call<string>('joinPath', { paths }),
+    openDownloadsFile: (path, mode) => call<unknown>('openDownloadsFile', { path, mode }),
+    appendDownloadsFile: (handle, contents) => call<void>('appendDownloadsFile', { handle, contents: toBase64(contents) }),
+    closeDownloadsFile: (handle) => call<void>('closeDownloadsFile', { handle }),
+  };
 }
 
 export function createNativeHostBridge(): HostBridge {

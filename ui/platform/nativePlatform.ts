@@ -1,6 +1,8 @@
 // The platform record and context of the desktop application.
 import { createBridgeAppUpdater } from './appUpdater';
 import { createBridgeCredentialVault } from './credentialVault';
+import { createBridgeDownloadsFiles, type DownloadsFileBridge } from './downloadsFiles';
+import { createNativeDownloadsFileBridge } from './nativeBridge';
 import type { HostBridge } from './hostBridge';
 import { BUILD_REPLY_LIMIT, createBridgeHttpTransport } from './httpTransport';
 import { createWebKeyValueStorage } from './keyValueStorage';
@@ -32,6 +34,7 @@ export function createNativePlatformContext(
   bridge: HostBridge,
   dialogs: PlatformDialogs,
   storage: Storage = window.localStorage,
+  downloadsBridge: DownloadsFileBridge = createNativeDownloadsFileBridge(),
 ): PlatformContext {
   return {
     ...buildPlatformContext(
@@ -43,6 +46,7 @@ export function createNativePlatformContext(
       createWebKeyValueStorage(storage),
       createBridgeCredentialVault(bridge),
     ),
+    downloads: createBridgeDownloadsFiles(downloadsBridge),
     updater: createBridgeAppUpdater(bridge),
   };
 }

@@ -14,7 +14,14 @@ const READ_ENDPOINTS = [
   ['_validate', 'query'],
   ['_terms_enum'],
   ['_rank_eval'],
+  // Search contexts (point in time, scroll): they hold a view of the data and change none of it.
+  ['_pit'],
+  ['_search', 'point_in_time'],
+  ['_search', 'scroll'],
 ];
+
+/** Closing named search contexts (the ids go in the body); closing all of them is not included. */
+const CONTEXT_RELEASES = ['_pit', '_search/point_in_time', '_search/scroll'];
 
 /** Query-language endpoints, addressed without a target. */
 const QUERY_LANGUAGE_ENDPOINTS = [
@@ -121,11 +128,13 @@ export function postOnlyReads(path: string, body: () => string | null): boolean 
 }
 
 /**
- * True when a request of this method to this path only reads: a GET or HEAD, or a POST that
- * `postOnlyReads`. Any other method, also one not known at all, counts as a write.
+ * True when a request of this method to this path only reads: a GET or HEAD, a POST that
+ * `postOnlyReads`, or a DELETE that closes named search contexts. Any other method, also one not
+ * known at all, counts as a write.
  */
 export function requestOnlyReads(method: string, path: string, body: () => string | null): boolean {
   const sent = normalizedMethod(method);
   if (sent === 'GET' || sent === 'HEAD') return true;
+  if (sent === 'DELETE') return CONTEXT_RELEASES.includes(pathSegments(path)?.join('/') ?? '');
   return sent === 'POST' && postOnlyReads(path, body);
 }

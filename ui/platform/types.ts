@@ -1,5 +1,6 @@
 import type { ServerEntry } from '../servers/serverEntry';
 import type { AppUpdater } from './appUpdater';
+import type { DownloadsFiles } from './downloadsFiles';
 
 export interface SaveTextFileOptions {
   contents: string;
@@ -64,6 +65,8 @@ export interface PlatformContext {
   storage: KeyValueStorage;
   servers: ServersRepository;
   credentials: CredentialVault;
+  /** Files of the Downloads folder written piece by piece; absent where the host has none. */
+  downloads?: DownloadsFiles;
   /** The host's self-update; absent where the program cannot update itself. */
   updater?: AppUpdater;
 }

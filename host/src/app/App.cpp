@@ -56,6 +56,7 @@ struct AppContext {
   SecretServiceStore credentials{std::string(AppConfig::kIdentifier) + ".Credential"};
   EmbeddedAssets assets{generated::interfaceFiles()};
   std::unique_ptr<HttpService> http;
+  FileStreams fileStreams;  // outlives the file writer, whose waiting jobs may still use it
   SerialWorker fileWriter{kMaxWaitingFileWrites};
   Bridge bridge{ScopeContext{[this]() -> Outcome<std::string> {
     auto dir = paths.downloadsDir();
@@ -130,7 +131,11 @@ struct Extension {
 std::vector<Extension> extensions() {
   return {
       {"file writing",
-       [](AppContext& c) { return registerFileOperations(c.bridge, c.paths, c.fileWriter, c.mainThread); }},
+       [](AppContext& c) {
+         Status files = registerFileOperations(c.bridge, c.paths, c.fileWriter, c.mainThread);
+         if (!files) return files;
+         return registerFileStreamOperations(c.bridge, c.paths, c.fileStreams, c.fileWriter, c.mainThread);
+       }},
       {"http client",
        [](AppContext& c) {
          auto trusted = caBundle();
@@ -245,7 +250,8 @@ int runApplication(int argc, char** argv) {
   }
 
   auto window = std::make_unique<WebViewWindow>(
-      WebViewWindow::Services{context->assets, context->bridge, context->http->exchanges(), context->launcher},
+      WebViewWindow::Services{context->assets, context->bridge, context->http->exchanges(), context->launcher,
+                              [&context] { context->fileStreams.closeAll(); }},
       automationRequested(argc, argv), dataDirectory());
   window->onClosed([] { gtk_main_quit(); });
   context->sendToChannel = [&window](std::uint64_t channel, const Json& message) {
@@ -264,6 +270,7 @@ int runApplication(int argc, char** argv) {
   context->sendToChannel = nullptr;
   // The page's waiting calls are answered while the view still exists.
   context->http->exchanges().releaseAll();
+  context->fileStreams.closeAll();
   window.reset();
   context.reset();
   if (restart) startAgain(arguments, restartProgram);

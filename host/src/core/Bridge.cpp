@@ -207,6 +207,9 @@ const std::vector<OperationRule>& operationTable() {
     {"resolveDownloadDir",  {},                                                       Scope::DownloadsFolder},
     {"joinPath",            {{"paths", ArgType::TextList}},                           Scope::None},
     {"writeTextFile",       {{"path", ArgType::Text}, {"contents", ArgType::Bytes}},  Scope::DownloadsFile},
+    {"openDownloadsFile",   {{"path", ArgType::Text}, {"mode", ArgType::Text}},        Scope::DownloadsFile},
+    {"appendDownloadsFile", {{"handle", ArgType::Id}, {"contents", ArgType::Bytes}},  Scope::FileHandle},
+    {"closeDownloadsFile",  {{"handle", ArgType::Id}},                                Scope::FileHandle},
     {"openExternal",        {{"path", ArgType::Text}},                                Scope::ExternalUrl,   kUserGesture},
     {"readCredential",      {{"name", ArgType::Text}},                                Scope::Credential},
     {"writeCredential",     {{"name", ArgType::Text}, {"text", ArgType::LongText}},   Scope::Credential},
@@ -303,6 +306,7 @@ Status checkScope(const OperationRule& rule, const Json& args, const ScopeContex
     }
     case Scope::None:
     case Scope::HttpHandle:
+    case Scope::FileHandle:
     case Scope::Process:
     case Scope::Update:
       return success();

@@ -43,6 +43,7 @@ enum class Scope {
   HttpHandle,     // an id handed out by an earlier HTTP call
   DownloadsFolder,  // answers the Downloads folder, which must be usable
   DownloadsFile,  // path must lie inside the user's Downloads folder
+  FileHandle,     // a handle handed out by openDownloadsFile
   ExternalUrl,    // path must match the external URL pattern
   Credential,     // a record of the credential store
   Process,        // the host process itself

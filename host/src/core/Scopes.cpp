@@ -199,22 +199,73 @@ Outcome<ConfinedTarget> confineToFolder(const std::string& root, const std::stri
   return ConfinedTarget{realParent, relative, name};
 }
 
-Status writeFileInside(const std::string& root, const std::string& path, std::string_view bytes) {
-  auto target = confineToFolder(root, path);
-  if (!target) return fail(target.error());
-  const ConfinedTarget& t = target.value();
+namespace {
 
+// The target's folder, opened one folder at a time from the real root without following links.
+Status openTargetFolder(const std::string& root, const ConfinedTarget& t, Fd& dir) {
   int code = 0;
   std::string realRoot = realPath(root, code);
   if (realRoot.empty()) return fail("Downloads folder is not available: " + systemError(code));
 
-  Fd dir(::open(realRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  dir.reset(::open(realRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() < 0) return fail("cannot open the Downloads folder: " + systemError(errno));
   for (std::string_view part : splitComponents(t.relativeDirectory)) {
     int next = ::openat(dir.get(), std::string(part).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (next < 0) return fail("cannot open folder " + std::string(part) + ": " + systemError(errno));
     dir.reset(next);
   }
+  return success();
+}
+
+}  // namespace
+
+Outcome<OpenedFile> openFileInside(const std::string& root, const std::string& path, bool replace) {
+  auto target = confineToFolder(root, path);
+  if (!target) return fail(target.error());
+  Fd dir;
+  Status opened = openTargetFolder(root, target.value(), dir);
+  if (!opened) return fail(opened.error());
+  const std::string& name = target.value().fileName;
+
+  struct stat info {};
+  if (::fstatat(dir.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (S_ISLNK(info.st_mode)) return fail("path is a symbolic link");
+    if (!S_ISREG(info.st_mode)) return fail("path is not a regular file");
+    if (!replace) return OpenedFile{-1, true};
+  }
+  // O_EXCL without `replace`: a file that appeared since the check is still not truncated.
+  int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (replace ? O_TRUNC : O_EXCL);
+  int fd = ::openat(dir.get(), name.c_str(), flags, 0666);
+  if (fd < 0 && errno == EEXIST && !replace) return OpenedFile{-1, true};
+  if (fd < 0) return fail("cannot create the file: " + systemError(errno));
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return fail("path is not a regular file");
+  }
+  return OpenedFile{fd, false};
+}
+
+Status writeAll(int fd, std::string_view bytes) {
+  const char* data = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t written = ::write(fd, data, left);
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return fail("cannot write the file: " + systemError(errno));
+    data += written;
+    left -= static_cast<std::size_t>(written);
+  }
+  return success();
+}
+
+Status writeFileInside(const std::string& root, const std::string& path, std::string_view bytes) {
+  auto target = confineToFolder(root, path);
+  if (!target) return fail(target.error());
+  const ConfinedTarget& t = target.value();
+
+  Fd dir;
+  Status opened = openTargetFolder(root, t, dir);
+  if (!opened) return fail(opened.error());
 
   struct stat info {};
   if (::fstatat(dir.get(), t.fileName.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -227,18 +278,10 @@ Status writeFileInside(const std::string& root, const std::string& path, std::st
   Fd file(::openat(dir.get(), tmpName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (file.get() < 0) return fail("cannot create the file: " + systemError(errno));
 
-  const char* data = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t written = ::write(file.get(), data, left);
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) {
-      int err = errno;
-      ::unlinkat(dir.get(), tmpName.c_str(), 0);
-      return fail("cannot write the file: " + systemError(err));
-    }
-    data += written;
-    left -= static_cast<std::size_t>(written);
+  Status written = writeAll(file.get(), bytes);
+  if (!written) {
+    ::unlinkat(dir.get(), tmpName.c_str(), 0);
+    return written;
   }
   if (::fsync(file.get()) != 0) {
     int err = errno;

@@ -36,6 +36,21 @@ struct ConfinedTarget {
 // must not be a symbolic link, and no name inside `root` may start with ".".
 [[nodiscard]] Outcome<ConfinedTarget> confineToFolder(const std::string& root, const std::string& path);
 
+// A file opened for writing by openFileInside: its descriptor (the caller closes it), or, when the
+// file exists and was not to be replaced, no descriptor and `exists`.
+struct OpenedFile {
+  int fd = -1;
+  bool exists = false;
+};
+
+// Opens a file inside `root` for writing, under the rules of confineToFolder and with the folders
+// opened as writeFileInside does. Without `replace` an existing file is left alone and answered as
+// `exists`; with it, the file is emptied. A symbolic link or anything but a regular file fails.
+[[nodiscard]] Outcome<OpenedFile> openFileInside(const std::string& root, const std::string& path, bool replace);
+
+// Writes every byte to `fd`, retrying after interruptions.
+[[nodiscard]] Status writeAll(int fd, std::string_view bytes);
+
 // Creates or replaces the file with exactly `bytes`. The folders are opened one by one from the
 // real root without following links, and the bytes go to a temporary file that is renamed over
 // the target, so a link swapped in after the check cannot redirect the write.

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "core/Bridge.h"
+#include "core/FileStreams.h"
 #include "core/SerialWorker.h"
 #include "core/TaskPoster.h"
 #include "http/HttpExchanges.h"
@@ -13,6 +14,8 @@ namespace zentavo {
 // Each operation family adds its handlers to the bridge; the allow-list itself is fixed in
 // core/Bridge.cpp.
 Status registerFileOperations(Bridge& bridge, const SystemPaths& paths, SerialWorker& writer, TaskPoster& mainThread);
+Status registerFileStreamOperations(Bridge& bridge, const SystemPaths& paths, FileStreams& streams, SerialWorker& writer,
+                                    TaskPoster& mainThread);
 Status registerHttpOperations(Bridge& bridge, HttpExchanges& http);
 Status registerProcessOperations(Bridge& bridge, std::function<void()> restart);
 Status registerExternalOperations(Bridge& bridge, Launcher& launcher);

@@ -22,6 +22,8 @@ class WebViewWindow {
     const Bridge& bridge;
     HttpExchanges& http;
     Launcher& launcher;
+    // Releases the page's other handles (open files) when the page goes away.
+    std::function<void()> releasePageHandles;
   };
 
   WebViewWindow(Services services, bool controlledByAutomation, std::string dataDir);

@@ -142,6 +142,11 @@ struct WebViewWindow::Impl {
 
   explicit Impl(Services s, bool controlled) : services(s), automation(controlled) {}
 
+  void releasePageHandles() {
+    services.http.releaseAll();
+    if (services.releasePageHandles) services.releasePageHandles();
+  }
+
   bool pageIsOnOrigin() const {
     const char* uri = webkit_web_view_get_uri(view);
     return uri != nullptr && isOnEmbeddedOrigin(uri);
@@ -300,7 +305,7 @@ struct WebViewWindow::Impl {
     }
     // A new document replaces the page: the old page's HTTP handles are released.
     if (event != WEBKIT_LOAD_COMMITTED) return;
-    runGuarded([&] { self->services.http.releaseAll(); },
+    runGuarded([&] { self->releasePageHandles(); },
                [](const std::string& error) { std::cerr << "zentavo: releasing the page's requests: " << error << "\n"; });
   }
 
@@ -311,7 +316,7 @@ struct WebViewWindow::Impl {
 
   void pageProcessEnded(WebKitWebView* view, WebKitWebProcessTerminationReason reason) {
     Impl* self = this;
-    self->services.http.releaseAll();
+    self->releasePageHandles();
     const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "it used too much memory"
                       : reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API ? "it was ended"
                                                                         : "it crashed";

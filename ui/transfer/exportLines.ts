@@ -1,0 +1,56 @@
+// The lines an export writes: one whole hit per NDJSON line, or the results table's cells as CSV.
+import { cleanSaveName } from '../platform/saveTextFile';
+import { CSV_BYTE_ORDER_MARK, buildTableRows, csvFromRows } from '../results/resultsTable';
+
+export type ExportFormat = 'ndjson' | 'csv';
+export const EXPORT_FORMATS: readonly ExportFormat[] = ['ndjson', 'csv'];
+
+function isRecord(value: unknown): value is Record<string, unknown> {
+  return value !== null && typeof value === 'object' && !Array.isArray(value);
+}
+
+/** One line per hit with its `_index`, `_id` and `_source` (a hit that is not an object is skipped). */
+export function ndjsonLines(hits: readonly unknown[]): string {
+  let out = '';
+  for (const hit of hits) {
+    if (!isRecord(hit)) continue;
+    out += JSON.stringify({ _index: hit._index, _id: hit._id, _source: hit._source }) + '\n';
+  }
+  return out;
+}
+
+/** The file's start: the byte order mark spreadsheets need for UTF-8, and the header line. */
+export function csvHead(columns: readonly string[]): string {
+  return CSV_BYTE_ORDER_MARK + csvFromRows(buildTableRows([], columns)) + '\n';
+}
+
+/** The table's cells of every hit, one line each, quoted and guarded as the results table's CSV. */
+export function csvLines(hits: readonly unknown[], columns: readonly string[]): string {
+  const rows = buildTableRows(hits, columns).slice(1);
+  return rows.length === 0 ? '' : csvFromRows(rows) + '\n';
+}
+
+export function formatExtension(format: ExportFormat, gzip: boolean): string {
+  return `.${format}${gzip ? '.gz' : ''}`;
+}
+
+/** "<index>-YYYY-MM-DD-HH-MM-SS.<format>[.gz]" in UTC, the index made safe for a file name. */
+export function exportFileName(index: string, now: Date, format: ExportFormat, gzip: boolean): string {
+  const two = (n: number) => String(n).padStart(2, '0');
+  const stamp = [
+    String(now.getUTCFullYear()).padStart(4, '0'),
+    two(now.getUTCMonth() + 1),
+    two(now.getUTCDate()),
+    two(now.getUTCHours()),
+    two(now.getUTCMinutes()),
+    two(now.getUTCSeconds()),
+  ].join('-');
+  const base = cleanSaveName(index.slice(0, 100).replace(/[,*\s]+/g, '_') || 'export', 'export');
+  return `${base}-${stamp}${formatExtension(format, gzip)}`;
+}
+
+/** The name with its export extension swapped for the chosen format's (other names unchanged). */
+export function withFormatExtension(name: string, format: ExportFormat, gzip: boolean): string {
+  const stem = name.replace(/\.(ndjson|csv)(\.gz)?$/i, '');
+  return stem === name ? name : stem + formatExtension(format, gzip);
+}

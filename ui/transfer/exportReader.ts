@@ -1,0 +1,197 @@
+// Reads every hit of a search page by page: a point in time with search_after where the cluster
+// offers both and sorts by shard and document, else a scroll. One request at a time.
+import type { HttpResponse } from '../platform/types';
+import type { ExportSearch } from './exportSearch';
+
+/** Sends one request to the connected cluster; `path` starts with "/". */
+export type ClusterSend = (method: string, path: string, body: unknown, signal?: AbortSignal) => Promise<HttpResponse>;
+
+export interface ExportReaderOptions {
+  pageSize: number;
+  /** How long the cluster keeps the context between two pages. */
+  keepAlive: string;
+  /** OpenSearch names its point-in-time endpoints differently. */
+  openSearch: boolean;
+}
+
+export interface ExportReader {
+  /** The next page's hits; null once every hit was read. Fails when the cluster fails a page. */
+  next(signal?: AbortSignal): Promise<unknown[] | null>;
+  /** The number of matching documents, known after the first page. */
+  readonly total: number | null;
+  readonly mode: 'pit' | 'scroll' | null;
+  /** Releases the point in time or scroll on the cluster; never fails. */
+  close(): Promise<void>;
+}
+
+export const DEFAULT_READER_OPTIONS: ExportReaderOptions = { pageSize: 1000, keepAlive: '2m', openSearch: false };
+
+const MAX_REASON_CHARS = 500;
+
+function isRecord(value: unknown): value is Record<string, unknown> {
+  return value !== null && typeof value === 'object' && !Array.isArray(value);
+}
+
+function text(value: unknown): string | null {
+  return typeof value === 'string' && value.trim() !== '' ? value.slice(0, MAX_REASON_CHARS) : null;
+}
+
+/** The cluster's own words for a failed request: its error's reason, else the reply text. */
+export function clusterReason(response: HttpResponse): string {
+  const data = response.data;
+  if (isRecord(data)) {
+    const error = data.error;
+    if (isRecord(error)) {
+      const causes = Array.isArray(error.root_cause) ? error.root_cause : [];
+      const first = isRecord(causes[0]) ? causes[0] : null;
+      const reason = text(first?.reason) ?? text(error.reason) ?? text(error.type);
+      if (reason) return `HTTP ${response.status}: ${reason}`;
+    }
+    const plain = text(error);
+    if (plain) return `HTTP ${response.status}: ${plain}`;
+  }
+  return `HTTP ${response.status}` + (response.rawText.trim() ? `: ${response.rawText.trim().slice(0, MAX_REASON_CHARS)}` : '');
+}
+
+/** A reply that lost some of its shards (a dropped context answers so) counts as failed. */
+function shardFailure(data: Record<string, unknown>): string | null {
+  const shards = data._shards;
+  if (!isRecord(shards) || typeof shards.failed !== 'number' || shards.failed <= 0) return null;
+  const failures = Array.isArray(shards.failures) ? shards.failures : [];
+  const first = isRecord(failures[0]) ? failures[0] : null;
+  const reason = first && isRecord(first.reason) ? (text(first.reason.reason) ?? text(first.reason.type)) : null;
+  return `${shards.failed} shard(s) failed` + (reason ? `: ${reason}` : '');
+}
+
+function totalOf(data: Record<string, unknown>): number | null {
+  const hits = data.hits;
+  if (!isRecord(hits)) return null;
+  const total = isRecord(hits.total) ? hits.total.value : hits.total;
+  return typeof total === 'number' && Number.isSafeInteger(total) && total >= 0 ? total : null;
+}
+
+function hitsOf(data: unknown): { page: Record<string, unknown>; hits: unknown[] } {
+  if (!isRecord(data) || !isRecord(data.hits) || !Array.isArray(data.hits.hits)) {
+    throw new Error('The cluster answered without a list of hits');
+  }
+  const failed = shardFailure(data);
+  if (failed) throw new Error(failed);
+  return { page: data, hits: data.hits.hits };
+}
+
+function withParams(path: string, params: [string, string][]): string {
+  if (params.length === 0) return path;
+  return `${path}${path.includes('?') ? '&' : '?'}${new URLSearchParams(params).toString()}`;
+}
+
+const encodedIndex = (index: string) => index.split(',').map(encodeURIComponent).join(',');
+
+// The clusters that lack the shard-and-document sort of a point in time refuse it with these words.
+const NO_SHARD_DOC_SORT = /_shard_doc/;
+
+export function createExportReader(send: ClusterSend, search: ExportSearch, options: ExportReaderOptions): ExportReader {
+  let mode: 'pit' | 'scroll' | null = null;
+  let contextId: string | null = null;
+  let searchAfter: unknown[] | null = null;
+  let total: number | null = null;
+  let finished = false;
+  let closed = false;
+  const index = encodedIndex(search.index);
+
+  async function openPointInTime(signal?: AbortSignal): Promise<boolean> {
+    const path = options.openSearch
+      ? `/${index}/_search/point_in_time?keep_alive=${options.keepAlive}`
+      : `/${index}/_pit?keep_alive=${options.keepAlive}`;
+    const response = await send('POST', path, undefined, signal);
+    // Clusters without points in time answer that no handler exists (400, 404 or 405).
+    if (!response.ok && [400, 404, 405].includes(response.status)) return false;
+    if (!response.ok) throw new Error(clusterReason(response));
+    const data = response.data;
+    const id = isRecord(data) ? (options.openSearch ? data.pit_id : data.id) : null;
+    if (typeof id !== 'string' || id === '') throw new Error('The cluster opened a point in time without an id');
+    contextId = id;
+    mode = 'pit';
+    return true;
+  }
+
+  async function pitPage(signal?: AbortSignal): Promise<HttpResponse> {
+    const body: Record<string, unknown> = {
+      ...search.query,
+      size: options.pageSize,
+      pit: { id: contextId, keep_alive: options.keepAlive },
+      sort: [{ _shard_doc: 'asc' }],
+      track_total_hits: searchAfter === null,
+    };
+    if (searchAfter !== null) body.search_after = searchAfter;
+    return send('POST', withParams('/_search', search.params), body, signal);
+  }
+
+  async function scrollPage(signal?: AbortSignal): Promise<HttpResponse> {
+    if (contextId === null) {
+      const body = { ...search.query, size: options.pageSize, sort: ['_doc'], track_total_hits: true };
+      return send('POST', withParams(`/${index}/_search?scroll=${options.keepAlive}`, search.params), body, signal);
+    }
+    return send('POST', '/_search/scroll', { scroll: options.keepAlive, scroll_id: contextId }, signal);
+  }
+
+  async function release(): Promise<void> {
+    const id = contextId;
+    contextId = null;
+    if (id === null) return;
+    try {
+      if (mode === 'scroll') await send('DELETE', '/_search/scroll', { scroll_id: [id] });
+      else if (options.openSearch) await send('DELETE', '/_search/point_in_time', { pit_id: [id] });
+      else await send('DELETE', '/_pit', { id });
+    } catch (error) {
+      // The context ends on its own when its keep-alive runs out.
+      console.warn('[export] closing the search context failed', error);
+    }
+  }
+
+  async function firstPage(signal?: AbortSignal): Promise<HttpResponse> {
+    if (await openPointInTime(signal)) {
+      const response = await pitPage(signal);
+      if (response.ok || response.status !== 400 || !NO_SHARD_DOC_SORT.test(response.rawText)) return response;
+      await release();
+    }
+    mode = 'scroll';
+    contextId = null;
+    return scrollPage(signal);
+  }
+
+  return {
+    get total() {
+      return total;
+    },
+    get mode() {
+      return mode;
+    },
+    async next(signal) {
+      if (closed) throw new Error('The export was closed');
+      if (finished) return null;
+      const response = mode === null ? await firstPage(signal) : mode === 'pit' ? await pitPage(signal) : await scrollPage(signal);
+      if (!response.ok) throw new Error(clusterReason(response));
+      const { page, hits } = hitsOf(response.data);
+      if (total === null) total = totalOf(page);
+      if (mode === 'pit') {
+        if (typeof page.pit_id === 'string' && page.pit_id !== '') contextId = page.pit_id;
+        const last = hits[hits.length - 1];
+        if (hits.length > 0) {
+          if (!isRecord(last) || !Array.isArray(last.sort)) throw new Error('The cluster answered a hit without its sort values');
+          searchAfter = last.sort;
+        }
+        if (hits.length < options.pageSize) finished = true;
+      } else {
+        if (typeof page._scroll_id === 'string' && page._scroll_id !== '') contextId = page._scroll_id;
+        if (hits.length === 0) finished = true;
+      }
+      if (hits.length === 0) return null;
+      return hits;
+    },
+    async close() {
+      if (closed) return;
+      closed = true;
+      await release();
+    },
+  };
+}
