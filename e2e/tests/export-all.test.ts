@@ -50,7 +50,11 @@ async function clusterRequest(url: string, method: string, body?: string, conten
 
 async function seed(cluster: MatrixCluster): Promise<void> {
   await clusterRequest(`${cluster.url}/${INDEX}`, 'DELETE');
-  const created = await clusterRequest(`${cluster.url}/${INDEX}`, 'PUT', JSON.stringify({ settings: { number_of_shards: 2, number_of_replicas: 0 } }));
+  const created = await clusterRequest(`${cluster.url}/${INDEX}`, 'PUT', JSON.stringify({
+      settings: { number_of_shards: 2, number_of_replicas: 0 },
+      // Two shards map new fields at once: the numbers are fixed so that 0 and 0.1 do not race.
+      mappings: { properties: { n: { type: 'long' }, place: { properties: { geo: { properties: { lat: { type: 'double' }, lon: { type: 'long' } } } } } } },
+    }));
   assert.equal(created.status, 200, JSON.stringify(created.json));
   const lines: string[] = [];
   for (let n = 0; n < DOCS; n++) lines.push(JSON.stringify({ index: { _id: `d${n}` } }), JSON.stringify(sourceOf(n)));

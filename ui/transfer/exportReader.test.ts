@@ -40,9 +40,10 @@ describe('createExportReader', () => {
   it('asks for pages with the newest point-in-time id and the last sort values', async () => {
     const { cluster, ids } = await readAll({ docs: 9, kind: 'elasticsearch' });
     expect(ids).toHaveLength(9);
-    // Three pages of four, four and one: the short page ends the export without another request.
+    // Pages of four, four and one, then the empty page that ends the reading.
     expect(cluster.log).toEqual([
       'POST /export-fake/_pit?keep_alive=1m',
+      'POST /_search',
       'POST /_search',
       'POST /_search',
       'POST /_search',
@@ -60,6 +61,24 @@ describe('createExportReader', () => {
       expect(failure).toMatch(/No search context found for id \[7\]/);
       expect(cluster.open.size).toBe(0);
     }
+  });
+
+  it('fails when the pages end before the total the cluster announced', async () => {
+    const cluster = fakeCluster({ docs: 10, kind: 'elasticsearch' });
+    let pages = 0;
+    const reader = createExportReader(
+      async (method, path, body) => {
+        const answer = await cluster.send(method, path, body);
+        // The third page comes back empty although two documents are left.
+        if (path === '/_search' && ++pages === 3) return { ...answer, data: { pit_id: 'p', hits: { hits: [] } } };
+        return answer;
+      },
+      search,
+      { pageSize: 4, keepAlive: '1m', openSearch: false },
+    );
+    expect(await reader.next()).toHaveLength(4);
+    expect(await reader.next()).toHaveLength(4);
+    await expect(reader.next()).rejects.toThrow('The cluster gave 8 of the 10 matching documents');
   });
 
   it('refuses a reply without hits or a hit without sort values instead of reading on', async () => {

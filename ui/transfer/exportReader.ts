@@ -66,6 +66,8 @@ function shardFailure(data: Record<string, unknown>): string | null {
 function totalOf(data: Record<string, unknown>): number | null {
   const hits = data.hits;
   if (!isRecord(hits)) return null;
+  // A lower bound ("gte") says nothing about the end.
+  if (isRecord(hits.total) && hits.total.relation !== undefined && hits.total.relation !== 'eq') return null;
   const total = isRecord(hits.total) ? hits.total.value : hits.total;
   return typeof total === 'number' && Number.isSafeInteger(total) && total >= 0 ? total : null;
 }
@@ -94,6 +96,7 @@ export function createExportReader(send: ClusterSend, search: ExportSearch, opti
   let contextId: string | null = null;
   let searchAfter: unknown[] | null = null;
   let total: number | null = null;
+  let delivered = 0;
   let finished = false;
   let closed = false;
   const index = encodedIndex(search.index);
@@ -180,12 +183,18 @@ export function createExportReader(send: ClusterSend, search: ExportSearch, opti
           if (!isRecord(last) || !Array.isArray(last.sort)) throw new Error('The cluster answered a hit without its sort values');
           searchAfter = last.sort;
         }
-        if (hits.length < options.pageSize) finished = true;
       } else {
         if (typeof page._scroll_id === 'string' && page._scroll_id !== '') contextId = page._scroll_id;
-        if (hits.length === 0) finished = true;
       }
-      if (hits.length === 0) return null;
+      // Only an empty page ends the reading: a cluster may answer a short page before the end.
+      if (hits.length === 0) {
+        finished = true;
+        if (total !== null && delivered !== total) {
+          throw new Error(`The cluster gave ${delivered} of the ${total} matching documents`);
+        }
+        return null;
+      }
+      delivered += hits.length;
       return hits;
     },
     async close() {

@@ -3,7 +3,7 @@ import { createMemoryDownloadsFiles } from '../platform/downloadsFiles';
 import { fakeCluster } from './exportFakeCluster';
 import { csvHead, csvLines, ndjsonLines } from './exportLines';
 import { createExportReader } from './exportReader';
-import { ExportFailure, plainSink, runExport, type ExportSink } from './exportRun';
+import { ExportFailure, createExportFile, plainSink, runExport, type ExportSink } from './exportRun';
 
 const search = { index: 'export-fake', params: [], query: {} };
 
@@ -89,6 +89,24 @@ describe('runExport', () => {
     expect(written).toBe(16);
     expect(overlapped).toBe(true);
     expect(events.every((event) => !event.startsWith('read 2'))).toBe(true);
+  });
+});
+
+describe('createExportFile', () => {
+  it('replaces an existing file only after a yes', async () => {
+    const downloads = createMemoryDownloadsFiles();
+    const earlier = (await downloads.create('hits.ndjson', false))!;
+    await earlier.append(new TextEncoder().encode('earlier\n'));
+    const questions: string[] = [];
+    const answer = (yes: boolean) => async () => (questions.push('asked'), yes);
+
+    expect(await createExportFile(downloads, 'hits.ndjson', answer(false))).toBeNull();
+    expect(downloads.text('hits.ndjson')).toBe('earlier\n');
+    const replaced = await createExportFile(downloads, 'hits.ndjson', answer(true));
+    expect(replaced?.path).toBe('/home/user/Downloads/hits.ndjson');
+    expect(downloads.text('hits.ndjson')).toBe('');
+    expect(await createExportFile(downloads, 'new.ndjson', answer(false))).not.toBeNull();
+    expect(questions).toEqual(['asked', 'asked']);
   });
 });
 

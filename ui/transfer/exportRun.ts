@@ -1,7 +1,21 @@
 // The export loop: the next page is read while the previous one is written, never more, so
 // memory holds at most two pages whatever the number of documents.
-import type { DownloadsFile } from '../platform/downloadsFiles';
+import type { DownloadsFile, DownloadsFiles } from '../platform/downloadsFiles';
 import type { ExportReader } from './exportReader';
+
+/**
+ * A new file for the export; an existing file of that name is replaced only when `askReplace`
+ * answers yes. Null when the person said no (nothing was touched).
+ */
+export async function createExportFile(
+  downloads: DownloadsFiles,
+  name: string,
+  askReplace: () => Promise<boolean>,
+): Promise<DownloadsFile | null> {
+  const created = await downloads.create(name, false);
+  if (created) return created;
+  return (await askReplace()) ? downloads.create(name, true) : null;
+}
 
 export interface ExportSink {
   write(bytes: Uint8Array): Promise<void>;

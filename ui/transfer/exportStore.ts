@@ -10,7 +10,7 @@ import { useConnectionStore } from '../servers/useConnectionStore';
 import { useConfirmDialogStore } from '../shell/useConfirmDialogStore';
 import { exportFileName, withFormatExtension, csvHead, csvLines, ndjsonLines, type ExportFormat } from './exportLines';
 import { DEFAULT_READER_OPTIONS, createExportReader, type ClusterSend } from './exportReader';
-import { ExportFailure, canGzip, gzipSink, plainSink, runExport } from './exportRun';
+import { ExportFailure, canGzip, createExportFile, gzipSink, plainSink, runExport } from './exportRun';
 import type { ExportSearch } from './exportSearch';
 
 export type ExportPhase = 'setup' | 'running' | 'done' | 'failed' | 'cancelled';
@@ -76,25 +76,22 @@ export const useExportStore = defineStore('export', () => {
     fileName.value = withFormatExtension(fileName.value, format.value, gzip.value);
   }
 
-  const send: ClusterSend = async (method, path, body, signal) => {
-    const host = connection.host;
-    return connection.authenticatedHttp.request({
+  // Every page goes to the host the export started on, also when the bar moves to another one.
+  const sendTo = (host: string): ClusterSend => async (method, path, body, signal) =>
+    connection.authenticatedHttp.request({
       url: joinHostPath(host, path),
       method,
       headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
       body: body === undefined ? undefined : JSON.stringify(body),
       signal,
     });
-  };
 
-  /** Creates the file, asking before an existing one is replaced; null when the person declined. */
   async function createFile(name: string) {
     const downloads = getPlatformContext().downloads;
     if (!downloads) throw new Error(translate('export.noFiles'));
-    const created = await downloads.create(name, false);
-    if (created) return created;
-    const replace = await useConfirmDialogStore().ask(translate('export.replaceQuestion', { name }), translate('export.title'));
-    return replace ? downloads.create(name, true) : null;
+    return createExportFile(downloads, name, () =>
+      useConfirmDialogStore().ask(translate('export.replaceQuestion', { name }), translate('export.title')),
+    );
   }
 
   async function start(): Promise<void> {
@@ -102,6 +99,7 @@ export const useExportStore = defineStore('export', () => {
     const name = fileName.value.trim();
     if (!name) return;
     const what = search;
+    const host = connection.host;
     const chosenFormat = format.value;
     const tableColumns = columns;
     phase.value = 'running';
@@ -123,7 +121,7 @@ export const useExportStore = defineStore('export', () => {
     filePath.value = file.path;
     startedAt.value = Date.now();
     lastProgressAt.value = startedAt.value;
-    const reader = createExportReader(send, what, {
+    const reader = createExportReader(sendTo(host), what, {
       ...DEFAULT_READER_OPTIONS,
       openSearch: connection.product === 'opensearch',
     });
