@@ -95,6 +95,12 @@ async function exportByHand(browser: Browser, format: 'ndjson' | 'csv', end = RE
   });
 }
 
+/** Closes a dialog a failed case left open, so that the next case starts from the results. */
+async function closeLeftDialog(browser: Browser): Promise<void> {
+  const close = browser.$(`${DIALOG} [data-testid="export-close"]`);
+  if (await close.isExisting()) await closeDialog(browser);
+}
+
 async function closeDialog(browser: Browser): Promise<void> {
   await click(browser, `${DIALOG} [data-testid="export-close"]`);
   await waitFor('the dialog to close', async () => !(await browser.$(DIALOG).isExisting()), 5000);
@@ -140,7 +146,9 @@ async function proxyTo(target: string, rule: { cutAtPage?: number; delayMs?: num
   const server: TestServer = await startHttpServer(async (req, res) => {
     const body = await readBody(req);
     const isPage = req.method === 'POST' && /^\/(_search|[^/]+\/_search\?scroll)/.test(req.url ?? '') && !/point_in_time/.test(req.url ?? '');
-    if (isPage && ++pages === rule.cutAtPage) {
+    // From the cut on, every page request dies (the HTTP client retries a request whose reused
+    // connection closed, so a single cut would go unnoticed), as with a node that went away.
+    if (isPage && rule.cutAtPage !== undefined && ++pages >= rule.cutAtPage) {
       seen.push(`${req.method} ${req.url} cut`);
       req.socket.destroy();
       return;
@@ -172,6 +180,7 @@ describe('export every matching document', () => {
 
   testOnClusters('all', 'a search exported as NDJSON and as CSV: every match once, sources as the cluster holds them', async (cluster) => {
     const { browser, downloadsDir } = app();
+    await closeLeftDialog(browser);
     await useCluster(browser, cluster);
     await runSearchByHand(browser, cluster.url);
     const count = await clusterRequest(`${cluster.url}/${INDEX}/_count`, 'POST', QUERY);
@@ -230,6 +239,7 @@ describe('export every matching document', () => {
       for (const line of lines) assert.ok(expectedIds().has(JSON.parse(line)._id));
       await closeDialog(browser);
     } finally {
+      await closeLeftDialog(browser);
       await proxy.server.close();
     }
   });
@@ -255,6 +265,7 @@ describe('export every matching document', () => {
       });
       await closeDialog(browser);
     } finally {
+      await closeLeftDialog(browser);
       await proxy.server.close();
     }
   });

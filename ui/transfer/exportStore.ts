@@ -30,7 +30,9 @@ export const useExportStore = defineStore('export', () => {
   const startedAt = ref(0);
   const lastProgressAt = ref(0);
   const filePath = ref('');
+  /** The failure's own words, and where it happened. */
   const failure = ref('');
+  const failedStage = ref<'create' | 'read' | 'write'>('read');
   let search: ExportSearch | null = null;
   let columns: string[] = [];
   let controller: AbortController | null = null;
@@ -111,7 +113,8 @@ export const useExportStore = defineStore('export', () => {
       file = await createFile(name);
     } catch (error) {
       phase.value = 'failed';
-      failure.value = translate('export.createFailed', { detail: failureText(error) });
+      failedStage.value = 'create';
+      failure.value = failureText(error);
       return;
     }
     if (!file) {
@@ -148,11 +151,8 @@ export const useExportStore = defineStore('export', () => {
         return;
       }
       phase.value = 'failed';
-      const detail = failureText(failed.reason);
-      failure.value =
-        failed.stage === 'read'
-          ? translate('export.readFailed', { count: failed.written, detail })
-          : translate('export.writeFailed', { count: failed.written, detail });
+      failedStage.value = failed.stage;
+      failure.value = failureText(failed.reason);
     } finally {
       controller = null;
     }
@@ -176,6 +176,7 @@ export const useExportStore = defineStore('export', () => {
     secondsLeft,
     filePath,
     failure,
+    failedStage,
     openDialog,
     closeDialog,
     choose,
