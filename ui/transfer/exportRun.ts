@@ -73,7 +73,8 @@ export function gzipSink(file: DownloadsFile): ExportSink {
     async write(bytes) {
       if (pumpError) throw pumpError;
       await writer.ready;
-      await writer.write(bytes);
+      // The encoder's bytes sit in a plain ArrayBuffer, never a shared one.
+      await writer.write(bytes as Uint8Array<ArrayBuffer>);
     },
     async close() {
       if (pumpError) throw pumpError;
