@@ -148,6 +148,7 @@ export function bodyCompletionSource(fields: () => readonly FieldName[]): Comple
     const options = bodyOptions(place, fields()).filter((o) => o.label !== place.partial || place.role === 'value');
     if (options.length === 0) return null;
     const closed = context.state.doc.sliceString(context.pos, context.pos + 1) === '"';
-    return { from: place.from, to: context.pos, options: options.map((o) => applied(o, place, closed)), filter: false };
+    const capped = options.length >= MAX_FIELD_OPTIONS;
+    return { from: place.from, to: context.pos, options: options.map((o) => applied(o, place, closed)), validFor: capped ? undefined : /^[\w.@-]*$/ };
   };
 }

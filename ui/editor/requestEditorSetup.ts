@@ -53,7 +53,8 @@ function actionKeys(kind: EditorKind, actions: EditorActions): Extension {
   return Prec.highest(
     keymap.of([
       { key: 'Mod-Enter', run: () => (actions.run(), true) },
-      { key: 'Tab', run: acceptCompletion },
+      // Tab takes the highlighted option; while a list is open it never moves the focus away.
+      { key: 'Tab', run: (view) => completionStatus(view.state) !== null && (acceptCompletion(view) || true) },
       { key: 'Mod-ArrowUp', run: (view) => completionStatus(view.state) === null && actions.walkHistory(-1) },
       { key: 'Mod-ArrowDown', run: (view) => completionStatus(view.state) === null && actions.walkHistory(1) },
       ...(kind === 'body'

@@ -113,6 +113,9 @@ export function urlOptions(text: string, caret: number, data: UrlCompletionData)
 export function urlCompletionSource(data: () => UrlCompletionData): CompletionSource {
   return (context: CompletionContext): CompletionResult | null => {
     const found = urlOptions(context.state.doc.toString(), context.pos, data());
-    return found ? { from: found.from, options: found.options, filter: false } : null;
+    if (!found) return null;
+    // A full list is narrowed by the editor as typing goes on; a capped one is asked for again.
+    const capped = found.options.length >= MAX_NAME_OPTIONS;
+    return { from: found.from, options: found.options, validFor: capped ? undefined : /^[^/?&=<>\s]*$/ };
   };
 }
