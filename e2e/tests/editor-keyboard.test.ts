@@ -65,6 +65,8 @@ describe('the request editor by keyboard', () => {
     const { browser } = app();
     await useCluster(browser, cluster);
     await openEditor(browser);
+    // The editor's generated rules reach the page although its policy allows no inline style.
+    assert.equal(await browser.execute(`return getComputedStyle(document.querySelector('.code-editor--body .cm-editor')).display;`), 'flex');
     await click(browser, URL_FIELD);
     await eraseFocused(browser);
     await complete(browser, 'prod', 'products');
