@@ -1,18 +1,21 @@
-// Typing in a 1 MB request body of the direct query view, in the running application: each
-// keystroke (the edit → the frame painted) in the body field, whose coloured layer follows the
-// text and whose bracket pair follows the caret, against the same keystroke in a plain text area
-// of the same size, font and text, put into the same page. Timed in turn, in one run. Prints
-// times and ratios; never passes or fails.
-//   cd e2e && node --import tsx ../bench/ui-app/direct-body-typing.ts [--mb 1] [--runs 15]
-import { fmt, median, numberOption, pairedRatio, ratio, runInPage, withBenchApp } from '../lib/benchTools.js';
-import { waitFor } from '../../e2e/lib/index.js';
+// Typing in the direct query's body editor, in the running application: one keystroke (the
+// engine's own text insertion at the caret → the frame painted) in a body of 1 KB, 1 MB and 10 MB,
+// and opening a 10 MB body in the editor (the request replaced, as a history entry or template
+// does → the frame painted) against JSON.parse of the same text. Timed in one run; prints times
+// and ratios, never passes or fails.
+//   cd e2e && node --import tsx ../bench/ui-app/direct-body-typing.ts [--runs 15]
+import { fmt, median, numberOption, ratio, runInPage, withBenchApp } from '../lib/benchTools.js';
 
-const MB = numberOption('--mb', 1);
 const RUNS = Math.round(numberOption('--runs', 15));
 const FRAME_MS = 1000 / 60;
+const SIZES: [string, number][] = [
+  ['1 KB', 1024],
+  ['1 MB', 1024 * 1024],
+  ['10 MB', 10 * 1024 * 1024],
+];
 
-/** A pretty-printed search body of about `mb` MB with variable tokens inside strings. */
-function bodyText(mb: number): string {
+/** A pretty-printed search body of about `bytes` characters with variable tokens inside strings. */
+function bodyText(bytes: number): string {
   const make = (count: number) =>
     JSON.stringify(
       {
@@ -29,8 +32,8 @@ function bodyText(mb: number): string {
       null,
       2,
     );
-  const sample = make(1000).length / 1000;
-  return make(Math.round((mb * 1024 * 1024) / sample));
+  const sample = make(100).length / 100;
+  return make(Math.max(1, Math.round(bytes / sample)));
 }
 
 const PAGE_HELPERS = `
@@ -41,90 +44,74 @@ const PAGE_HELPERS = `
     channel.port2.postMessage(0);
   }));
   const settle = async () => { await painted(); await sleep(150); await painted(); };
-  const idle = async () => { await settle(); const started = performance.now(); return (await painted()) - started; };
-  // One keystroke the way the engine makes it: the text inserted at the caret, input event and all.
-  const keystroke = async (area, position, text) => {
-    area.focus();
-    area.setSelectionRange(position, position);
-    await settle();
-    const started = performance.now();
-    document.execCommand('insertText', false, text);
-    return (await painted()) - started;
-  };`;
+  const pinia = document.querySelector('#app').__vue_app__.config.globalProperties.$pinia;
+  const store = pinia._s.get('direct-query');
+  const editor = () => document.querySelector('[data-testid="direct-body"]');
+  const view = () => editor().cmTile.root.view;`;
 
-// Puts the text into the body field (one input event, as a paste) and a plain text area of the
-// same box, font and text beside it.
-const SETUP = `
+// The request's body replaced (as a history entry or a template puts one in), until painted;
+// then JSON.parse of the same text.
+const OPEN = `
   const text = args[0];
-  const body = document.querySelector('[data-testid="direct-body"] textarea');
-  body.value = text;
-  body.dispatchEvent(new Event('input', { bubbles: true }));
+  store.query.direct_query = '';
   await settle();
-  const style = getComputedStyle(body);
-  const plain = document.createElement('textarea');
-  plain.id = 'bench-plain';
-  for (const name of ['width', 'height', 'font', 'padding', 'border', 'lineHeight', 'whiteSpace', 'overflowWrap', 'boxSizing']) plain.style[name] = style[name];
-  plain.style.background = '#14171c';
-  plain.style.color = '#e2e4e9';
-  plain.spellcheck = false;
-  plain.value = text;
-  body.closest('[data-testid="direct-request"]').append(plain);
+  const started = performance.now();
+  store.query.direct_query = text;
+  const openMs = (await painted()) - started;
   await settle();
-  return { length: body.value.length, layerLength: document.querySelector('[data-testid="direct-body"] .direct-var-field__layer').textContent.length };`;
+  const parseStarted = performance.now();
+  JSON.parse(text);
+  const parseMs = performance.now() - parseStarted;
+  return { openMs, parseMs, length: view().state.doc.length };`;
 
-// One round: the same keystrokes, in turn, in the body field and the plain area: one inside a
-// string in the middle of the text, and one just before the opening brace (the caret then stands
-// before "{", whose partner is the last character: the bracket scan crosses the whole text).
-const ROUND = `
-  const body = document.querySelector('[data-testid="direct-body"] textarea');
-  const plain = document.getElementById('bench-plain');
-  const middle = body.value.indexOf('value ', body.value.length >> 1) + 6;
-  const idleMs = await idle();
-  const bodyMiddle = await keystroke(body, middle, 'x');
-  const plainMiddle = await keystroke(plain, middle, 'x');
-  const bodyBrace = await keystroke(body, 0, ' ');
-  const matched = document.querySelectorAll('[data-testid="direct-body"] .vaq-bracket-match').length;
-  const plainBrace = await keystroke(plain, 0, ' ');
-  return { idleMs, bodyMiddle, plainMiddle, bodyBrace, plainBrace, matched, same: body.value === plain.value };`;
-
-interface Round {
-  idleMs: number;
-  bodyMiddle: number;
-  plainMiddle: number;
-  bodyBrace: number;
-  plainBrace: number;
-  matched: number;
-  same: boolean;
-}
+// One keystroke inside a string in the middle of the text: the caret put there, the character
+// inserted by the engine as typing does, the frame painted.
+const KEYSTROKE = `
+  const v = view();
+  const text = v.state.doc;
+  const middle = text.toString().indexOf('value ', text.length >> 1) + 6;
+  v.focus();
+  v.dispatch({ selection: { anchor: middle }, scrollIntoView: true });
+  // The previous keystroke's text reaches the store, and its check, once typing pauses: not in this one's frame.
+  await sleep(900);
+  await settle();
+  const started = performance.now();
+  document.execCommand('insertText', false, 'x');
+  const ms = (await painted()) - started;
+  return { ms, inserted: v.state.doc.sliceString(middle, middle + 1) === 'x' };`;
 
 async function main() {
-  const text = bodyText(MB);
   await withBenchApp(async ({ browser }) => {
     await browser.execute(`location.hash = '#/direct';`);
-    await browser.$('[data-testid="direct-body"] textarea').waitForExist({ timeout: 20000 });
+    await browser.$('[data-testid="direct-request"] button[data-tab="editor"]').waitForExist({ timeout: 20000 });
+    await browser.$('[data-testid="direct-request"] button[data-tab="editor"]').click();
+    await browser.$('[data-testid="direct-body"]').waitForExist({ timeout: 20000 });
     const inPage = <T>(body: string, ...values: unknown[]) => runInPage<T>(browser, PAGE_HELPERS, body, values, 300000, 100);
-    const setup = await inPage<{ length: number; layerLength: number }>(SETUP, text);
-    await waitFor('the text', async () => setup.length > 0, 1000);
-    const rounds: Round[] = [];
-    for (let round = 0; round <= RUNS; round++) {
-      const r = await inPage<Round>(ROUND);
-      process.stderr.write(
-        `  ${round === 0 ? 'warm-up' : `round ${round}/${RUNS}`}: middle ${fmt(r.bodyMiddle, 1)} / ${fmt(r.plainMiddle, 1)} ms, before "{" ${fmt(r.bodyBrace, 1)} / ${fmt(r.plainBrace, 1)} ms, ${r.matched} brackets marked, texts equal ${r.same}\n`,
-      );
-      if (round > 0) rounds.push(r);
+    const keystrokes = new Map<string, number[]>();
+    let open: { openMs: number[]; parseMs: number[] } = { openMs: [], parseMs: [] };
+    for (const [name, bytes] of SIZES) {
+      const text = bodyText(bytes);
+      const rounds = name === '10 MB' ? 5 : 1;
+      for (let i = 0; i < rounds; i++) {
+        const opened = await inPage<{ openMs: number; parseMs: number; length: number }>(OPEN, text);
+        if (name === '10 MB') open = { openMs: [...open.openMs, opened.openMs], parseMs: [...open.parseMs, opened.parseMs] };
+      }
+      const times: number[] = [];
+      for (let round = 0; round <= RUNS; round++) {
+        const r = await inPage<{ ms: number; inserted: boolean }>(KEYSTROKE);
+        if (!r.inserted) throw new Error(`the keystroke did not reach the ${name} body`);
+        if (round > 0) times.push(r.ms);
+      }
+      keystrokes.set(name, times);
+      process.stderr.write(`  ${name}: ${text.length} characters, keystroke median ${fmt(median(times), 1)} ms\n`);
     }
-    const pick = (k: keyof Round) => rounds.map((r) => r[k] as number);
-    console.log(`direct query body of ${fmt(setup.length / 1048576, 2)} MB (${setup.length} characters; layer ${setup.layerLength}), median of ${RUNS} rounds, idle frame ${fmt(median(pick('idleMs')), 1)} ms:`);
-    for (const [name, b, p] of [
-      ['keystroke inside a string mid-text', 'bodyMiddle', 'plainMiddle'],
-      ['keystroke before the opening brace (bracket scan over the whole text)', 'bodyBrace', 'plainBrace'],
-    ] as const) {
-      const body = pick(b);
-      const plain = pick(p);
-      console.log(`  ${name}`);
-      console.log(`    body field ${fmt(median(body), 1)} ms (max ${fmt(Math.max(...body), 1)}, ${body.filter((t) => t > FRAME_MS).length} of ${body.length} over one frame), plain text area ${fmt(median(plain), 1)} ms`);
-      console.log(`    ratio of medians ${ratio(median(body), median(plain))}, median of per-round ratios ${pairedRatio(body, plain)}`);
+    const base = median(keystrokes.get('1 KB')!);
+    console.log(`direct query body editor, median of ${RUNS} keystrokes each (one frame is ${fmt(FRAME_MS, 1)} ms):`);
+    for (const [name] of SIZES) {
+      const times = keystrokes.get(name)!;
+      console.log(`  keystroke in a ${name} body: ${fmt(median(times), 1)} ms (max ${fmt(Math.max(...times), 1)}, ${times.filter((t) => t > FRAME_MS).length} of ${times.length} over one frame), ${ratio(median(times), base)} the 1 KB keystroke`);
     }
+    console.log(`  opening a 10 MB body: ${fmt(median(open.openMs), 1)} ms, JSON.parse of it ${fmt(median(open.parseMs), 1)} ms: ${ratio(median(open.openMs), median(open.parseMs))} (median of 5)`);
   });
 }
 

@@ -249,8 +249,8 @@ for (const cluster of CLUSTERS) {
 }
 
 const PERSON_CLUSTER = matrixClusters('perProduct', (c) => c.product === 'opensearch')[0] ?? CLUSTERS[0];
-const URL_FIELD = '[data-testid="direct-url"] input';
-const BODY_FIELD = '[data-testid="direct-body"] textarea';
+const URL_FIELD = '[data-testid="direct-url"]';
+const BODY_FIELD = '[data-testid="direct-body"]';
 const EXEC = '[data-testid="direct-exec"]';
 
 const fieldText = (browser: Browser, selector: string) => browser.$(selector).getValue();

@@ -67,16 +67,20 @@ export async function setVariable(browser: Browser, name: string, value: string)
 
 export async function showEditor(browser: Browser): Promise<void> {
   await browser.$('[data-tab="editor"]').click();
-  await browser.$('[data-testid="direct-url"] input').waitForExist({ timeout: 5000 });
+  await browser.$('[data-testid="direct-url"]').waitForExist({ timeout: 5000 });
 }
 
-/** Replaces a field's text the way a user does: all selected, erased, the new text typed. */
+/**
+ * Replaces a field's text the way a user does: all selected, erased, the new text typed, and a
+ * completion list the typing opened closed with Escape. The editors answer their text as `value`.
+ */
 export async function typeInto(browser: Browser, selector: string, text: string): Promise<void> {
   const field = browser.$(selector);
   await field.click();
-  await browser.execute(`document.querySelector(arguments[0]).select();`, selector);
+  await pressWith(browser, Key.Control, 'a');
   await browser.keys('Backspace');
   if (text) await field.addValue(text);
+  await browser.keys('Escape');
   await waitFor(`${selector} to read ${JSON.stringify(text)}`, async () => (await field.getValue()) === text, 5000);
 }
 
@@ -84,8 +88,8 @@ export async function typeInto(browser: Browser, selector: string, text: string)
 export async function composeRequest(browser: Browser, method: string, url: string, body = ''): Promise<void> {
   await showEditor(browser);
   await browser.$('[data-testid="direct-method"]').selectByAttribute('value', method);
-  await typeInto(browser, '[data-testid="direct-url"] input', url);
-  await typeInto(browser, '[data-testid="direct-body"] textarea', body);
+  await typeInto(browser, '[data-testid="direct-url"]', url);
+  await typeInto(browser, '[data-testid="direct-body"]', body);
   await browser.$('[data-testid="direct-request"] .direct-view__hint').click();
 }
 
@@ -110,10 +114,9 @@ export async function pressKeys(browser: Browser, ...keys: string[]): Promise<vo
 }
 
 /**
- * Double-clicks (selects the word) or right-clicks on a piece of a variable field's text, where the
- * field shows it. The text element is transparent over a layer that draws the same text at the
- * same place; the piece's place is read from that layer (a script only reads here, the press is
- * a pointer action).
+ * Double-clicks (selects the word) or right-clicks on a piece of an editor's text, where the
+ * editor shows it; the piece's place is read from the drawn lines (a script only reads here, the
+ * press is a pointer action).
  *
  * After a right click WebKitWebDriver types characters that need Shift without it for the rest of
  * the session ("_" comes out as "-", "?" as "/"), whatever is released: a suite types nothing
@@ -122,18 +125,23 @@ export async function pressKeys(browser: Browser, ...keys: string[]): Promise<vo
 export async function clickOnText(browser: Browser, fieldSelector: string, piece: string, how: 'double' | 'right'): Promise<void> {
   const at = (await browser.execute(
     `const field = document.querySelector(arguments[0]);
-     const start = field.querySelector('textarea, input').value.indexOf(arguments[1]);
-     if (start < 0) return null;
-     const end = start + arguments[1].length;
-     const walker = document.createTreeWalker(field.querySelector('.direct-var-field__layer'), NodeFilter.SHOW_TEXT);
      const range = document.createRange();
-     let offset = 0;
-     for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-       const length = node.textContent.length;
-       if (start >= offset && start <= offset + length) range.setStart(node, start - offset);
-       if (end >= offset && end <= offset + length) { range.setEnd(node, end - offset); break; }
-       offset += length;
+     let found = false;
+     for (const line of field.querySelectorAll('.cm-line')) {
+       const start = line.textContent.indexOf(arguments[1]);
+       if (start < 0) continue;
+       const end = start + arguments[1].length;
+       const walker = document.createTreeWalker(line, NodeFilter.SHOW_TEXT);
+       let offset = 0;
+       for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+         const length = node.textContent.length;
+         if (start >= offset && start <= offset + length && !found) { range.setStart(node, start - offset); found = true; }
+         if (end >= offset && end <= offset + length) { range.setEnd(node, end - offset); break; }
+         offset += length;
+       }
+       break;
      }
+     if (!found) return null;
      const box = range.getBoundingClientRect();
      return { x: Math.round(box.left + box.width / 2), y: Math.round(box.top + box.height / 2) };`,
     fieldSelector,
@@ -165,6 +173,8 @@ export async function typeByKeys(browser: Browser, selector: string, text: strin
   await pressWith(browser, Key.Control, 'a');
   await pressKeys(browser, Key.Backspace);
   if (text) await browser.$(selector).addValue(text);
+  // A completion list opened by the typing is closed, as a person does before moving on.
+  await pressKeys(browser, Key.Escape);
   const field = browser.$(selector);
   await waitFor(`${selector} to read ${JSON.stringify(text)}`, async () => (await field.getValue()) === text, 5000).catch(async (e) => {
     throw new Error(`${(e as Error).message}; it reads ${JSON.stringify(await field.getValue())}`);

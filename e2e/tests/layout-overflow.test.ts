@@ -388,7 +388,7 @@ async function measureDirect(browser: Browser, findings: Findings): Promise<void
   await browser.$('[data-testid="direct-preview"]').waitForExist({ timeout: 5000 });
   await measure(browser, findings, 'direct query as a command');
   await browser.$('[data-tab="editor"]').click();
-  await browser.$('[data-testid="direct-url"] input').waitForExist({ timeout: 5000 });
+  await browser.$('[data-testid="direct-url"]').waitForExist({ timeout: 5000 });
   await browser.$('.direct-view__save-current').click();
   await browser.$('.direct-view__template-name').waitForExist({ timeout: 5000 });
   await measure(browser, findings, 'direct query saving a template');
@@ -405,7 +405,7 @@ async function measureDirect(browser: Browser, findings: Findings): Promise<void
   await browser.$('[data-testid="direct-index-suggestions"]').waitForExist({ reverse: true, timeout: 5000 });
   // The variable menu of the path field, then its prompt for a new name.
   await browser.execute(
-    `document.querySelector('[data-testid="direct-url"] input').dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: 300, clientY: 200 }));`,
+    `document.querySelector('[data-testid="direct-url"]').dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: 300, clientY: 200 }));`,
   );
   await browser.$('.direct-insert-menu').waitForExist({ timeout: 5000 });
   await measure(browser, findings, 'variable menu');

@@ -10,8 +10,8 @@ import { elementShowing, openView, readableText, useCluster } from './person-pat
 
 const REQUEST = '[data-testid="direct-request"]';
 const METHOD = '[data-testid="direct-method"]';
-const URL_FIELD = '[data-testid="direct-url"] input';
-const BODY = '[data-testid="direct-body"] textarea';
+const URL_FIELD = '[data-testid="direct-url"]';
+const BODY = '[data-testid="direct-body"]';
 const EXEC = '[data-testid="direct-exec"]';
 const RESPONSE = '[data-testid="direct-response"]';
 

@@ -12,8 +12,8 @@ import { openView, readableText, useCluster } from './person-path-page.js';
 
 const REQUEST = '[data-testid="direct-request"]';
 const METHOD = '[data-testid="direct-method"]';
-const URL_FIELD = '[data-testid="direct-url"] input';
-const BODY = '[data-testid="direct-body"] textarea';
+const URL_FIELD = '[data-testid="direct-url"]';
+const BODY = '[data-testid="direct-body"]';
 const EXEC = '[data-testid="direct-exec"]';
 const RESPONSE = '[data-testid="direct-response"]';
 const SWITCH = '[data-testid="readonly-toggle"]';

@@ -7,8 +7,8 @@ import { openView, readableText } from './person-path-page.js';
 
 export const REQUEST = '[data-testid="direct-request"]';
 const METHOD = '[data-testid="direct-method"]';
-const URL_FIELD = '[data-testid="direct-url"] input';
-const BODY = '[data-testid="direct-body"] textarea';
+const URL_FIELD = '[data-testid="direct-url"]';
+const BODY = '[data-testid="direct-body"]';
 export const EXEC = '[data-testid="direct-exec"]';
 export const RESPONSE = '[data-testid="direct-response"]';
 

@@ -215,7 +215,7 @@ describe('a failed connect says what to do', { skip: needClusters('ZT_OS_URL', '
     await enterTyped(browser, env.ZT_OS_URL!, CONNECTED);
     await openTab(browser, 'direct');
     await browser.$('[data-tab="editor"]').click();
-    await typeKeys(browser, '[data-testid="direct-url"] input', '_cluster/health');
+    await typeKeys(browser, '[data-testid="direct-url"]', '_cluster/health');
     await browser.$('[data-testid="direct-exec"]').click();
     await browser.$('[data-testid="direct-response"]').waitForExist({ timeout: 15000 });
     await enterTyped(browser, 'http://127.0.0.1:1', /^No server answers/);

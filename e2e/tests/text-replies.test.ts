@@ -17,7 +17,7 @@ import {
 } from '../lib/index.js';
 
 const RESPONSE = '[data-testid="direct-response"]';
-const URL_FIELD = '[data-testid="direct-url"] input';
+const URL_FIELD = '[data-testid="direct-url"]';
 
 /** Moves the mouse to the middle of an element, presses and releases the left button there. */
 async function pointerClick(browser: Browser, selector: string): Promise<void> {

@@ -5,6 +5,8 @@ import { mountWithApp } from '../test/mountWithApp';
 import { useClusterDataStore } from '../constructor/useClusterDataStore';
 import { useConnectionStore } from '../servers/useConnectionStore';
 import { useConfirmDialogStore } from '../shell/useConfirmDialogStore';
+import type { EditorView } from '@codemirror/view';
+import CodeEditor from '../editor/CodeEditor.vue';
 import DirectQueryView from './DirectQueryView.vue';
 import { useDirectQueryStore } from './useDirectQueryStore';
 
@@ -19,6 +21,23 @@ async function mountView(options: { stored?: Record<string, unknown>; confirm?: 
   return { wrapper: wrapper as VueWrapper, storage, confirm, http, store: useDirectQueryStore(), dialog: useConfirmDialogStore() };
 }
 
+/** The editor with this test id: its editable element, its selection and typing into it. */
+function editorOf(wrapper: VueWrapper, testId: string) {
+  const component = wrapper.findAllComponents(CodeEditor).find((c) => c.props('testId') === testId)!;
+  const view = (component.vm as unknown as { view: EditorView }).view;
+  const element = component.find(`[data-testid="${testId}"]`);
+  return {
+    element,
+    view,
+    select: (from: number, to: number) => view.dispatch({ selection: { anchor: from, head: to } }),
+    caret: () => view.state.selection.main.head,
+    async type(text: string) {
+      view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text } });
+      await element.trigger('input');
+    },
+  };
+}
+
 async function answerDialog(dialog: ReturnType<typeof useConfirmDialogStore>, value?: string) {
   await vi.waitFor(() => expect(dialog.visible).toBe(true));
   if (value !== undefined) dialog.inputValue = value;
@@ -31,9 +50,9 @@ describe('DirectQueryView insert menu', () => {
     const { wrapper, store, dialog } = await mountView();
     store.query.direct_url = 'abc/_doc';
     await flushPromises();
-    const input = wrapper.find('[data-testid="direct-url"] input');
-    (input.element as HTMLInputElement).setSelectionRange(0, 3);
-    await input.trigger('contextmenu', { clientX: 10, clientY: 20 });
+    const url = editorOf(wrapper, 'direct-url');
+    url.select(0, 3);
+    await url.element.trigger('contextmenu', { clientX: 10, clientY: 20 });
     const menu = () => wrapper.find('.direct-insert-menu');
     expect(menu().find('.direct-insert-menu__empty').text()).toBe('No variables yet');
 
@@ -49,7 +68,7 @@ describe('DirectQueryView insert menu', () => {
     expect(store.query.direct_url).toBe('<a-b>/_doc');
     expect(store.query.direct_query_variables).toEqual([{ name: 'a-b', value: '' }]);
     expect(menu().exists()).toBe(false);
-    expect((input.element as HTMLInputElement).selectionStart).toBe(5);
+    expect(url.caret()).toBe(5);
     wrapper.unmount();
   });
 
@@ -57,14 +76,16 @@ describe('DirectQueryView insert menu', () => {
     const { wrapper, store, dialog } = await mountView();
     store.query.direct_query = '{"user":"kimchy"}';
     await flushPromises();
-    const body = wrapper.find('[data-testid="direct-body"] textarea');
-    (body.element as HTMLTextAreaElement).setSelectionRange(9, 15);
-    await body.trigger('contextmenu', { clientX: 10, clientY: 20 });
+    const body = editorOf(wrapper, 'direct-body');
+    body.select(9, 15);
+    await body.element.trigger('contextmenu', { clientX: 10, clientY: 20 });
     await wrapper.find('.direct-insert-menu__new').trigger('click');
-    await body.trigger('blur'); // the prompt has the focus now
+    await body.element.trigger('blur'); // the prompt has the focus now
     await answerDialog(dialog, 'u');
     expect(store.query.direct_query).toBe('{"user":"<u>"}');
-    await body.trigger('blur');
+    expect(document.activeElement).toBe(body.element.element);
+    (body.element.element as HTMLElement).blur();
+    await flushPromises();
     expect(store.query.direct_query).toBe('{\n  "user": "<u>"\n}');
     wrapper.unmount();
   });
@@ -74,14 +95,14 @@ describe('DirectQueryView insert menu', () => {
     store.query.direct_query_variables.push({ name: 'x', value: '' });
     store.query.direct_url = 'abc';
     await flushPromises();
-    const input = wrapper.find('[data-testid="direct-url"] input');
-    (input.element as HTMLInputElement).setSelectionRange(0, 3);
-    await input.trigger('contextmenu');
-    await input.setValue('abcd');
+    const url = editorOf(wrapper, 'direct-url');
+    url.select(0, 3);
+    await url.element.trigger('contextmenu');
+    await url.type('abcd');
     expect(wrapper.find('.direct-insert-menu').exists()).toBe(false);
 
-    (input.element as HTMLInputElement).setSelectionRange(0, 3);
-    await input.trigger('contextmenu');
+    url.select(0, 3);
+    await url.element.trigger('contextmenu');
     store.query.direct_url = 'zz/abcd';
     await flushPromises();
     await wrapper.find('.direct-insert-menu__item').trigger('click');
@@ -94,7 +115,7 @@ describe('DirectQueryView insert menu', () => {
     const { wrapper, store } = await mountView();
     store.query.direct_query_variables.push({ name: 'a b', value: '' }, { name: 'x', value: '' }, { name: 'x ', value: '' });
     await flushPromises();
-    const body = wrapper.find('[data-testid="direct-body"] textarea');
+    const body = editorOf(wrapper, 'direct-body').element;
     await body.trigger('click');
     expect(wrapper.find('.direct-insert-menu').exists()).toBe(false);
     await body.trigger('click', { ctrlKey: true });
@@ -172,13 +193,14 @@ describe('DirectQueryView templates', () => {
 describe('DirectQueryView editor and run', () => {
   it('pretty-prints a valid body when it loses focus and leaves one with a bare token as typed', async () => {
     const { wrapper, store } = await mountView();
-    const body = wrapper.find('[data-testid="direct-body"] textarea');
-    await body.setValue('{"a":1}');
-    await body.trigger('blur');
+    const body = editorOf(wrapper, 'direct-body');
+    await body.type('{"a":1}');
+    await body.element.trigger('blur');
     expect(store.query.direct_query).toBe('{\n  "a": 1\n}');
-    await body.setValue('{"a":<n>}');
+    expect(body.view.state.doc.toString()).toBe('{\n  "a": 1\n}');
+    await body.type('{"a":<n>}');
     expect(wrapper.find('[data-testid="direct-body-error"]').text()).toMatch(/^Invalid JSON in request body: ./);
-    await body.trigger('blur');
+    await body.element.trigger('blur');
     expect(store.query.direct_query).toBe('{"a":<n>}');
     wrapper.unmount();
   });

@@ -192,3 +192,9 @@ export function bodyJsonError(body: string): string | null {
   const parsed = parseJson(body);
   return parsed.ok ? null : parsed.message || 'Invalid JSON';
 }
+
+/** The index (or alias, or list) the request's path starts with; empty for an endpoint such as "_cat". */
+export function requestIndexName(request: DirectRequest): string {
+  const first = expandedUrl(request).replace(/^\/+/, '').split(/[/?]/, 1)[0] ?? '';
+  return first.startsWith('_') ? '' : first;
+}

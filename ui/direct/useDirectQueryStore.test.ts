@@ -141,7 +141,7 @@ describe('exec success', () => {
     });
     await store.exec();
     expect(http.requests).toEqual([
-      { url: `${HOST}/logs/_search`, method: 'POST', headers: { 'Content-Type': 'application/json' }, body: '{"size": 5}' },
+      { url: `${HOST}/logs/_search`, method: 'POST', headers: { 'Content-Type': 'application/json' }, body: '{"size": 5}', signal: expect.any(AbortSignal) },
     ]);
     expect(store.$state).toMatchObject({ resultData: { hits: { hits: [] } }, resultErrorKey: null, executing: false });
     expect(store.resultTime).toEqual(expect.any(String));
@@ -165,7 +165,7 @@ describe('exec success', () => {
     const { store, http } = setup(() => text(200, ''));
     Object.assign(store.query, { direct_query_type: method, direct_url: 'x', direct_query: '{"a":1}' });
     await store.exec();
-    expect(http.requests[0]).toEqual({ url: `${HOST}/x`, method, headers: {}, body: undefined });
+    expect(http.requests[0]).toEqual({ url: `${HOST}/x`, method, headers: {}, body: undefined, signal: expect.any(AbortSignal) });
   });
 
   it('keeps no data for an empty reply yet records the run', async () => {

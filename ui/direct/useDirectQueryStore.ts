@@ -5,7 +5,7 @@ import { appDateTimeText } from '../composables/dateTimeText';
 import { catalogHasName, filterAliasGroups, filterIndexEntries } from '../constructor/indexCatalog';
 import { useClusterDataStore } from '../constructor/useClusterDataStore';
 import type { IndexesShowMode } from '../constructor/indexCatalog';
-import { addHistoryEntry } from '../history/queryHistory';
+import { addHistoryEntry, loadHistory } from '../history/queryHistory';
 import { getPlatformContext } from '../platform/platformContext';
 import { textOfReply } from '../results/replyText';
 import { persistedValue } from '../platform/persistedValue';
@@ -30,6 +30,8 @@ import {
 import { isReadOnlyRequest } from './readOnlyRequest';
 import { builtinTemplates, readUserTemplates, type QueryTemplate } from './queryTemplates';
 import type { MessageKey } from '../i18n/messageKeys';
+import { RequestCancelledError } from '../platform/httpFailures';
+import { replyFacts, type ReplyFacts } from './replyFacts';
 
 export type EditorTab = 'editor' | 'viewer' | 'hide';
 /** Asks whether to send the DELETE to this host and path; true to go on. */
@@ -78,12 +80,17 @@ export const useDirectQueryStore = defineStore('direct-query', () => {
   const resultErrorKey = ref<MessageKey | null>(null);
   const resultErrorDetail = ref<string | null>(null);
   const resultTime = ref<string | null>(null);
+  /** Status, time and size of the last reply, ok or not; none before one arrived. */
+  const resultFacts = shallowRef<ReplyFacts | null>(null);
+  /** The last reply's text as it came, for copying. */
+  const resultRawText = shallowRef<string | null>(null);
   /** Why the last write of the user templates failed; none after a successful one. */
   const templatesStorageError = ref<string | null>(null);
 
   // Each run takes a number; only the newest run (and nothing after clearResults) may write
   // the result fields, so a slow earlier run never overwrites a later one's result.
   let runNumber = 0;
+  let running: AbortController | null = null;
   let blurTimer: ReturnType<typeof setTimeout> | null = null;
 
   const isUserTemplateActive = computed(() => activeTemplate.value?.group === 'my');
@@ -162,6 +169,7 @@ export const useDirectQueryStore = defineStore('direct-query', () => {
     query.value = copyDirectRequest(template.query);
     setActive({ id: template.id, name: template.name, group: template.group, query: snapshot });
     editorTab.value = 'hide';
+    endHistoryWalk();
     // Another request is on screen: a run still outstanding neither shows its reply nor keeps
     // the view busy.
     clearResults();
@@ -169,6 +177,7 @@ export const useDirectQueryStore = defineStore('direct-query', () => {
 
   function restoreFromHistory(entry: unknown): void {
     query.value = readDirectRequest(entry);
+    endHistoryWalk();
     editorTab.value = query.value.direct_query_variables.length > 0 ? 'hide' : 'editor';
     setActive(null);
     clearResults();
@@ -230,6 +239,8 @@ export const useDirectQueryStore = defineStore('direct-query', () => {
   function clearResults(): void {
     runNumber++;
     resultRequest.value = null;
+    resultFacts.value = null;
+    resultRawText.value = null;
     resultData.value = null;
     resultText.value = null;
     resultErrorKey.value = null;
@@ -241,6 +252,8 @@ export const useDirectQueryStore = defineStore('direct-query', () => {
   function fail(key: MessageKey, detail: string | null = null) {
     resultRequest.value = null;
     resultData.value = null;
+    resultFacts.value = null;
+    resultRawText.value = null;
     resultText.value = null;
     resultTime.value = null;
     resultErrorKey.value = key;
@@ -287,25 +300,35 @@ export const useDirectQueryStore = defineStore('direct-query', () => {
 
     const run = ++runNumber;
     const current = () => run === runNumber;
+    const controller = new AbortController();
+    running = controller;
     executing.value = true;
     resultRequest.value = null;
+    resultFacts.value = null;
+    resultRawText.value = null;
     resultData.value = null;
     resultText.value = null;
     resultTime.value = null;
     resultErrorKey.value = null;
     resultErrorDetail.value = null;
+    const started = performance.now();
     try {
       const response = await connection.authenticatedHttp.request({
         url: directFullUrl(host, request),
         method: request.direct_query_type,
         headers: sentBody === null ? {} : { 'Content-Type': 'application/json' },
         body: sentBody ?? undefined,
+        signal: controller.signal,
       });
+      const facts = replyFacts(response, performance.now() - started);
       if (!response.ok) {
         if (!current()) return;
         // Whitespace-only text pretty-prints to an empty detail, so the key's message shows.
         const detail = response.rawText === '' ? `HTTP ${response.status}` : response.rawText;
-        return fail('direct.execFailed', prettyJsonText(detail) ?? detail);
+        fail('direct.execFailed', prettyJsonText(detail) ?? detail);
+        resultFacts.value = facts;
+        resultRawText.value = response.rawText;
+        return;
       }
       clusterData.loadIndexes().catch((error: unknown) => console.warn('[direct] catalog reload failed', error));
       await addHistoryEntry(getPlatformContext().storage, host, { type: 'direct', ...copyDirectRequest(request) });
@@ -316,11 +339,48 @@ export const useDirectQueryStore = defineStore('direct-query', () => {
       resultRequest.value = { path: directRequestTarget(host, request).path, body: sentBody };
       resultText.value = textOfReply(response);
       resultTime.value = appDateTimeText();
+      resultFacts.value = facts;
+      resultRawText.value = response.rawText;
     } catch (error) {
-      if (current()) fail('direct.execFailed', errorMessageOf(error));
+      if (!current()) return;
+      if (error instanceof RequestCancelledError && controller.signal.aborted) fail('direct.cancelled');
+      else fail('direct.execFailed', errorMessageOf(error));
     } finally {
+      if (running === controller) running = null;
       if (current()) executing.value = false;
     }
+  }
+
+  // Ctrl+Up/Down in the editor: -1 is the request being written (kept as the draft while walking),
+  // 0 the newest direct entry of this host's history, 1 the one before it, and so on.
+  let historyPosition = -1;
+  let historyDraft: DirectRequest | null = null;
+  let walkNumber = 0;
+
+  /** Puts the next older (-1) or newer (+1) direct request of this host's history into the editor. */
+  async function walkHistory(step: -1 | 1): Promise<boolean> {
+    const walk = ++walkNumber;
+    const entries = (await loadHistory(getPlatformContext().storage, connection.host)).filter((e) => e.type === 'direct');
+    if (walk !== walkNumber) return false;
+    const next = Math.min(entries.length - 1, Math.max(-1, historyPosition - step));
+    if (next === historyPosition) return false;
+    if (historyPosition === -1) historyDraft = copyDirectRequest(query.value);
+    historyPosition = next;
+    query.value = next === -1 ? (historyDraft ?? emptyDirectRequest()) : readDirectRequest(entries[next]);
+    if (next === -1) historyDraft = null;
+    setActive(null);
+    return true;
+  }
+
+  /** The walk starts again from the newest entry (the request was edited or another was put in). */
+  function endHistoryWalk(): void {
+    historyPosition = -1;
+    historyDraft = null;
+  }
+
+  /** Stops the running request: the host drops the transfer and the run ends as cancelled. */
+  function cancel(): void {
+    running?.abort();
   }
 
   /**
@@ -361,6 +421,8 @@ export const useDirectQueryStore = defineStore('direct-query', () => {
     resultErrorKey,
     resultErrorDetail,
     resultTime,
+    resultFacts,
+    resultRawText,
     templatesStorageError,
     isUserTemplateActive,
     hasUserTemplateChanges,
@@ -388,6 +450,9 @@ export const useDirectQueryStore = defineStore('direct-query', () => {
     prettyBodyIfValid,
     clearResults,
     exec,
+    cancel,
+    walkHistory,
+    endHistoryWalk,
     execIfReadOnly,
     openIndexInDirectQuery,
   };

@@ -6,6 +6,7 @@ import { computed, nextTick, onBeforeUnmount, onMounted, ref } from 'vue';
 import { translate } from '../i18n/translate';
 import { useConfirmDialogStore } from '../shell/useConfirmDialogStore';
 import { isTokenName } from './directRequest';
+import type { EditorField } from '../editor/editorField';
 
 export type InsertField = 'url' | 'body';
 
@@ -17,7 +18,7 @@ export interface InsertTarget {
   end: number;
   /** The field's text when the selection was taken. */
   text: string;
-  element: HTMLInputElement | HTMLTextAreaElement;
+  editor: EditorField;
 }
 
 export const INSERT_MENU_SELECTOR = '.direct-insert-menu';
@@ -33,33 +34,25 @@ export function useVariableInsertMenu(insertToken: (field: InsertField, name: st
     if (!asking) close();
   }
 
-  function open(event: MouseEvent, field: InsertField, element: HTMLInputElement | HTMLTextAreaElement | null) {
-    if (!element) return;
+  function open(event: MouseEvent, which: InsertField, editor: EditorField | null) {
+    if (!editor) return;
     event.preventDefault();
-    insertTarget.value?.element.removeEventListener('input', onFieldInput);
-    const length = element.value.length;
-    insertTarget.value = {
-      x: event.clientX,
-      y: event.clientY,
-      field,
-      start: element.selectionStart ?? length,
-      end: element.selectionEnd ?? length,
-      text: element.value,
-      element,
-    };
-    element.addEventListener('input', onFieldInput);
+    insertTarget.value?.editor.element.removeEventListener('input', onFieldInput);
+    const { start, end } = editor.selection();
+    insertTarget.value = { x: event.clientX, y: event.clientY, field: which, start, end, text: editor.text(), editor };
+    editor.element.addEventListener('input', onFieldInput);
   }
 
-  function onContextMenu(event: MouseEvent, field: InsertField, element: HTMLInputElement | HTMLTextAreaElement | null) {
-    open(event, field, element);
+  function onContextMenu(event: MouseEvent, which: InsertField, editor: EditorField | null) {
+    open(event, which, editor);
   }
 
-  function onClick(event: MouseEvent, field: InsertField, element: HTMLInputElement | HTMLTextAreaElement | null) {
-    if (event.ctrlKey || event.metaKey) open(event, field, element);
+  function onClick(event: MouseEvent, which: InsertField, editor: EditorField | null) {
+    if (event.ctrlKey || event.metaKey) open(event, which, editor);
   }
 
   function close() {
-    insertTarget.value?.element.removeEventListener('input', onFieldInput);
+    insertTarget.value?.editor.element.removeEventListener('input', onFieldInput);
     insertTarget.value = null;
   }
 
@@ -67,13 +60,11 @@ export function useVariableInsertMenu(insertToken: (field: InsertField, name: st
     const target = insertTarget.value;
     const trimmed = name.trim();
     if (!target || !isTokenName(trimmed)) return;
-    if (target.element.value !== target.text) return close();
+    if (target.editor.text() !== target.text) return close();
     insertToken(target.field, trimmed, target.start, target.end);
     close();
     await nextTick();
-    const caret = target.start + trimmed.length + 2;
-    target.element.focus();
-    target.element.setSelectionRange(caret, caret);
+    target.editor.focusAt(target.start + trimmed.length + 2);
   }
 
   async function newVariable() {

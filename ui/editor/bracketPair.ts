@@ -1,27 +1,4 @@
-// Colouring of variable tokens and of the bracket pair at the caret, as runs of marked text.
-
-export type Mark = 'known' | 'unknown' | 'bracket';
-
-export interface Run {
-  text: string;
-  mark: Mark | null;
-}
-
-export interface Token {
-  start: number;
-  /** Position after the closing ">". */
-  end: number;
-  name: string;
-}
-
-/** "<", one or more characters that are neither whitespace nor angle brackets, and ">". */
-export function findTokens(text: string): Token[] {
-  const tokens: Token[] = [];
-  for (const match of text.matchAll(/<([^\s<>]+)>/g)) {
-    tokens.push({ start: match.index, end: match.index + match[0].length, name: match[1] });
-  }
-  return tokens;
-}
+// The bracket pair at the caret of a JSON text: brackets inside strings are not brackets.
 
 const QUOTE = 34;
 const BACKSLASH = 92;
@@ -89,45 +66,4 @@ export function bracketPairAtCaret(text: string, caret: number): [number, number
   if (here) return here;
   const before = text[caret - 1];
   return before === '{' || before === '[' ? bracketPairAt(text, caret - 1) : null;
-}
-
-/**
- * The text cut into runs of equally marked characters. Unmarked text is also cut after every
- * line break, so that an edit changes only the runs of its own line.
- */
-export function highlightRuns(text: string, known: ReadonlySet<string>, brackets: readonly number[]): Run[] {
-  const marked: { start: number; end: number; mark: Mark }[] = findTokens(text).map((t) => ({
-    start: t.start,
-    end: t.end,
-    mark: known.has(t.name) ? 'known' : 'unknown',
-  }));
-  if (brackets.length > 0) {
-    for (const p of new Set(brackets)) {
-      if (!marked.some((m) => p >= m.start && p < m.end)) marked.push({ start: p, end: p + 1, mark: 'bracket' });
-    }
-    marked.sort((a, b) => a.start - b.start);
-  }
-  const runs: Run[] = [];
-  const push = (slice: string, mark: Mark | null) => {
-    const last = runs[runs.length - 1];
-    if (mark !== null && last && last.mark === mark) last.text += slice;
-    else runs.push({ text: slice, mark });
-  };
-  const pushPlain = (from: number, to: number) => {
-    let start = from;
-    while (start < to) {
-      const nl = text.indexOf('\n', start);
-      const end = nl === -1 || nl >= to ? to : nl + 1;
-      push(text.slice(start, end), null);
-      start = end;
-    }
-  };
-  let position = 0;
-  for (const m of marked) {
-    pushPlain(position, m.start);
-    push(text.slice(m.start, m.end), m.mark);
-    position = m.end;
-  }
-  pushPlain(position, text.length);
-  return runs;
 }
