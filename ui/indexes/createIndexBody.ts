@@ -1,7 +1,7 @@
 // The body of a create-index request: the person's settings and mappings text with the form's
 // shard and replica counts written into it. The change is made to the text, so everything else
 // in it reaches the cluster exactly as written.
-import { jsonOutline, type JsonMember, type JsonNode } from './jsonOutline';
+import { jsonOutline, type JsonMember, type JsonNode } from '../composables/jsonOutline';
 
 /** Counts from the form, as whole-number texts; null where the form leaves the setting to the body. */
 export interface IndexCounts {

@@ -1,20 +1,31 @@
 // The lines an export writes: one whole hit per NDJSON line, or the results table's cells as CSV.
+import { jsonOutline, memberValue } from '../composables/jsonOutline';
 import { cleanSaveName } from '../platform/saveTextFile';
 import { CSV_BYTE_ORDER_MARK, buildTableRows, csvFromRows } from '../results/resultsTable';
 
 export type ExportFormat = 'ndjson' | 'csv';
 export const EXPORT_FORMATS: readonly ExportFormat[] = ['ndjson', 'csv'];
 
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return value !== null && typeof value === 'object' && !Array.isArray(value);
-}
+const HIT_KEYS = ['_index', '_id', '_source'] as const;
 
-/** One line per hit with its `_index`, `_id` and `_source` (a hit that is not an object is skipped). */
-export function ndjsonLines(hits: readonly unknown[]): string {
+/**
+ * One line per hit with its `_index`, `_id` and `_source`, cut from the reply's own text so that
+ * numbers beyond double precision and repeated keys in a source are written as the cluster sent
+ * them (a hit that is not an object is skipped). Fails when the text holds no list of hits.
+ */
+export function ndjsonLines(replyText: string): string {
+  const hits = memberValue(memberValue(jsonOutline(replyText), 'hits'), 'hits');
+  if (!hits?.items) throw new Error('The cluster answered without a list of hits');
   let out = '';
-  for (const hit of hits) {
-    if (!isRecord(hit)) continue;
-    out += JSON.stringify({ _index: hit._index, _id: hit._id, _source: hit._source }) + '\n';
+  for (const hit of hits.items) {
+    if (hit.members === null) continue;
+    const fields: string[] = [];
+    for (const key of HIT_KEYS) {
+      const value = memberValue(hit, key);
+      // Line breaks can only stand between tokens here: JSON strings hold them escaped.
+      if (value) fields.push(`"${key}":${replyText.slice(value.start, value.end).replace(/[\r\n]/g, ' ')}`);
+    }
+    out += `{${fields.join(',')}}\n`;
   }
   return out;
 }

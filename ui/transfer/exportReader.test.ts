@@ -11,8 +11,8 @@ async function readAll(options: FakeClusterOptions, pageSize = 4) {
   const ids: string[] = [];
   let failure: string | null = null;
   try {
-    for (let hits = await reader.next(); hits !== null; hits = await reader.next()) {
-      for (const hit of hits) ids.push((hit as { _id: string })._id);
+    for (let page = await reader.next(); page !== null; page = await reader.next()) {
+      for (const hit of page.hits) ids.push((hit as { _id: string })._id);
     }
   } catch (error) {
     failure = (error as Error).message;
@@ -76,8 +76,8 @@ describe('createExportReader', () => {
       search,
       { pageSize: 4, keepAlive: '1m', openSearch: false },
     );
-    expect(await reader.next()).toHaveLength(4);
-    expect(await reader.next()).toHaveLength(4);
+    expect((await reader.next())?.hits).toHaveLength(4);
+    expect((await reader.next())?.hits).toHaveLength(4);
     await expect(reader.next()).rejects.toThrow('The cluster gave 8 of the 10 matching documents');
   });
 

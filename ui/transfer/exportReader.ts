@@ -14,9 +14,15 @@ export interface ExportReaderOptions {
   openSearch: boolean;
 }
 
+/** One page of hits as read, and the reply's own text they were read from. */
+export interface ExportPage {
+  hits: unknown[];
+  replyText: string;
+}
+
 export interface ExportReader {
-  /** The next page's hits; null once every hit was read. Fails when the cluster fails a page. */
-  next(signal?: AbortSignal): Promise<unknown[] | null>;
+  /** The next page; null once every hit was read. Fails when the cluster fails a page. */
+  next(signal?: AbortSignal): Promise<ExportPage | null>;
   /** The number of matching documents, known after the first page. */
   readonly total: number | null;
   readonly mode: 'pit' | 'scroll' | null;
@@ -195,7 +201,7 @@ export function createExportReader(send: ClusterSend, search: ExportSearch, opti
         return null;
       }
       delivered += hits.length;
-      return hits;
+      return { hits, replyText: response.rawText };
     },
     async close() {
       if (closed) return;

@@ -1,7 +1,7 @@
 // The export loop: the next page is read while the previous one is written, never more, so
 // memory holds at most two pages whatever the number of documents.
 import type { DownloadsFile, DownloadsFiles } from '../platform/downloadsFiles';
-import type { ExportReader } from './exportReader';
+import type { ExportPage, ExportReader } from './exportReader';
 
 /**
  * A new file for the export; an existing file of that name is replaced only when `askReplace`
@@ -103,7 +103,7 @@ export interface ExportRun {
   sink: ExportSink;
   /** The file's first bytes (a header line), written before the first page. */
   head?: string;
-  encode(hits: readonly unknown[]): string;
+  encode(page: ExportPage): string;
   onProgress(written: number, total: number | null): void;
   signal: AbortSignal;
 }
@@ -134,10 +134,10 @@ export async function runExport(run: ExportRun): Promise<number> {
   try {
     if (run.head) startWrite(encoder.encode(run.head), 0);
     for (;;) {
-      let hits: unknown[] | null;
+      let page: ExportPage | null;
       try {
         run.signal.throwIfAborted();
-        hits = await run.reader.next(run.signal);
+        page = await run.reader.next(run.signal);
         // A page that arrives after Cancel is not written.
         run.signal.throwIfAborted();
       } catch (error) {
@@ -147,9 +147,9 @@ export async function runExport(run: ExportRun): Promise<number> {
       await writing;
       const failed = failedWrite();
       if (failed) throw failed;
-      if (hits === null) break;
+      if (page === null) break;
       if (written === 0) run.onProgress(0, run.reader.total);
-      startWrite(encoder.encode(run.encode(hits)), hits.length);
+      startWrite(encoder.encode(run.encode(page)), page.hits.length);
     }
     await writing;
     const failed = failedWrite();

@@ -133,7 +133,7 @@ export const useExportStore = defineStore('export', () => {
         reader,
         sink: gzip.value && canGzip() ? gzipSink(file) : plainSink(file),
         head: chosenFormat === 'csv' ? csvHead(tableColumns) : undefined,
-        encode: chosenFormat === 'csv' ? (hits) => csvLines(hits, tableColumns) : ndjsonLines,
+        encode: chosenFormat === 'csv' ? (page) => csvLines(page.hits, tableColumns) : (page) => ndjsonLines(page.replyText),
         onProgress: (done, all) => {
           written.value = done;
           total.value = all;

@@ -17,6 +17,8 @@ export interface JsonNode {
   end: number;
   /** An object's members in the order written (repeated keys included); null for any other value. */
   members: JsonMember[] | null;
+  /** An array's elements in order; absent for any other value. */
+  items?: JsonNode[];
 }
 
 const isJsonSpace = (code: number) => code === 0x20 || code === 0x09 || code === 0x0a || code === 0x0d;
@@ -95,6 +97,14 @@ interface OpenContainer {
   key: { key: string; start: number } | null;
 }
 
+/** The value of the last member named `key` (the one a parse keeps), or null. */
+export function memberValue(node: JsonNode | null | undefined, key: string): JsonNode | null {
+  const members = node?.members;
+  if (!members) return null;
+  for (let at = members.length - 1; at >= 0; at--) if (members[at].key === key) return members[at].value;
+  return null;
+}
+
 /** The outline of one JSON value that is the whole text (surrounding whitespace allowed); null when the text is not that. */
 export function jsonOutline(text: string): JsonNode | null {
   const stack: OpenContainer[] = [];
@@ -113,6 +123,7 @@ export function jsonOutline(text: string): JsonNode | null {
       return;
     }
     if (top.key !== null) top.node.members!.push({ key: top.key.key, start: top.key.start, value: node });
+    else top.node.items?.push(node);
     top.key = null;
     top.needsItem = false;
     top.count++;
@@ -157,7 +168,8 @@ export function jsonOutline(text: string): JsonNode | null {
 
     // A value: where the root, an element or a member's value is due.
     if (code === 0x7b || code === 0x5b) {
-      stack.push({ node: { start: i, end: -1, members: code === 0x7b ? [] : null }, count: 0, needsItem: true, key: null });
+      const node: JsonNode = code === 0x7b ? { start: i, end: -1, members: [] } : { start: i, end: -1, members: null, items: [] };
+      stack.push({ node, count: 0, needsItem: true, key: null });
       i++;
       continue;
     }
