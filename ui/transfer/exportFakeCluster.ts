@@ -38,7 +38,7 @@ export function fakeCluster(options: FakeClusterOptions) {
 
   const send: ClusterSend = async (method, path, body) => {
     log.push(`${method} ${path}`);
-    const b = (body ?? {}) as Record<string, unknown>;
+    const b = (typeof body === 'string' ? JSON.parse(body) : (body ?? {})) as Record<string, unknown>;
     const pit = options.kind === 'opensearch2' ? '/_search/point_in_time' : '/_pit';
     if (method === 'POST' && path.startsWith('/export-fake' + pit)) {
       if (options.kind === 'scrollOnly') return jsonResponse(404, { error: 'no handler found for uri' });

@@ -3,7 +3,7 @@ import { fakeCluster, type FakeClusterOptions } from './exportFakeCluster';
 import { createExportReader } from './exportReader';
 import type { ExportSearch } from './exportSearch';
 
-const search: ExportSearch = { index: 'export-fake', params: [], query: { query: { match_all: {} } } };
+const search: ExportSearch = { index: 'export-fake', params: [], query: { query: '{"match_all":{}}' } };
 
 async function readAll(options: FakeClusterOptions, pageSize = 4) {
   const cluster = fakeCluster(options);

@@ -1,9 +1,9 @@
 // Reads every hit of a search page by page: a point in time with search_after where the cluster
 // offers both and sorts by shard and document, else a scroll. One request at a time.
 import type { HttpResponse } from '../platform/types';
-import type { ExportSearch } from './exportSearch';
+import { searchBodyText, type ExportSearch } from './exportSearch';
 
-/** Sends one request to the connected cluster; `path` starts with "/". */
+/** Sends one request to the connected cluster; `path` starts with "/"; a string body is sent as it is. */
 export type ClusterSend = (method: string, path: string, body: unknown, signal?: AbortSignal) => Promise<HttpResponse>;
 
 export interface ExportReaderOptions {
@@ -124,20 +124,19 @@ export function createExportReader(send: ClusterSend, search: ExportSearch, opti
   }
 
   async function pitPage(signal?: AbortSignal): Promise<HttpResponse> {
-    const body: Record<string, unknown> = {
-      ...search.query,
+    const body = searchBodyText(search.query, {
       size: options.pageSize,
       pit: { id: contextId, keep_alive: options.keepAlive },
       sort: [{ _shard_doc: 'asc' }],
       track_total_hits: searchAfter === null,
-    };
-    if (searchAfter !== null) body.search_after = searchAfter;
+      search_after: searchAfter ?? undefined,
+    });
     return send('POST', withParams('/_search', search.params), body, signal);
   }
 
   async function scrollPage(signal?: AbortSignal): Promise<HttpResponse> {
     if (contextId === null) {
-      const body = { ...search.query, size: options.pageSize, sort: ['_doc'], track_total_hits: true };
+      const body = searchBodyText(search.query, { size: options.pageSize, sort: ['_doc'], track_total_hits: true });
       return send('POST', withParams(`/${index}/_search?scroll=${options.keepAlive}`, search.params), body, signal);
     }
     return send('POST', '/_search/scroll', { scroll: options.keepAlive, scroll_id: contextId }, signal);

@@ -1,12 +1,12 @@
 import { describe, expect, it } from 'vitest';
 import { exportFileName, withFormatExtension } from './exportLines';
-import { exportSearchOf } from './exportSearch';
+import { exportSearchOf, searchBodyText } from './exportSearch';
 
 describe('exportSearchOf', () => {
   it.each([
-    ['products/_search', '{"query":{"term":{"a":1}},"size":10,"from":20,"sort":["n"],"aggs":{},"highlight":{}}', { index: 'products', params: [], query: { query: { term: { a: 1 } } } }],
+    ['products/_search', '{"query":{"term":{"a":1}},"size":10,"from":20,"sort":["n"],"aggs":{},"highlight":{}}', { index: 'products', params: [], query: { query: '{"term":{"a":1}}' } }],
     ['/a,b-*/_search?q=name:x&size=5&df=name', null, { index: 'a,b-*', params: [['q', 'name:x'], ['df', 'name']], query: {} }],
-    ['_search', '{"_source":["a"],"post_filter":{"term":{"b":2}}}', { index: '_all', params: [], query: { _source: ['a'], post_filter: { term: { b: 2 } } } }],
+    ['_search', '{"_source":["a"],"post_filter":{"term":{"b":2}}}', { index: '_all', params: [], query: { _source: '["a"]', post_filter: '{"term":{"b":2}}' } }],
     ['%70roducts/_search', '  ', { index: 'products', params: [], query: {} }],
     // Not a search of documents, or not one that can be read again as it was.
     ['products/_count', '{}', null],
@@ -17,6 +17,15 @@ describe('exportSearchOf', () => {
     ['products/_search', '[1]', null],
   ])('%s %s', (path, body, expected) => {
     expect(exportSearchOf({ path, body })).toEqual(expected);
+  });
+});
+
+describe('the page body of an export', () => {
+  it('sends the kept members as they were sent: a big number in a term, a repeated key, a body over several lines', () => {
+    const search = exportSearchOf({ path: 'ids/_search', body: '{"query":{"term":{"id":12345678901234567890}},\n"_source":{"includes":["a"],\n"includes":["b"]},"size":3}' })!;
+    expect(searchBodyText(search.query, { size: 1000, sort: ['_doc'], search_after: undefined })).toBe(
+      '{"query":{"term":{"id":12345678901234567890}},"_source":{"includes":["a"], "includes":["b"]},"size":1000,"sort":["_doc"]}',
+    );
   });
 });
 

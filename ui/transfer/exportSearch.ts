@@ -1,4 +1,5 @@
 // Which shown reply can be exported whole, and the search that reads every hit of it again.
+import { jsonOutline, memberValue } from '../composables/jsonOutline';
 import { pathSegments } from '../platform/requestReads';
 
 /** The search request that produced the shown reply, as it was sent. */
@@ -15,8 +16,11 @@ export interface ExportSearch {
   index: string;
   /** The search's query parameters that choose documents (`q` and its companions). */
   params: [string, string][];
-  /** The body members that choose documents and shape their sources. */
-  query: Record<string, unknown>;
+  /**
+   * The body members that choose documents and shape their sources, each as the JSON text that
+   * was sent (a parse would round numbers beyond double precision in a term and change the match).
+   */
+  query: Record<string, string>;
 }
 
 // What decides which documents match and what of them is returned; paging, sorting, aggregations
@@ -25,8 +29,11 @@ const KEPT_MEMBERS = ['query', 'post_filter', 'min_score', '_source', 'stored_fi
 const KEPT_PARAMS = ['q', 'df', 'default_operator', 'analyzer', 'analyze_wildcard', 'lenient', '_source', '_source_includes', '_source_excludes'];
 const MAX_BODY_CHARS = 4 * 1024 * 1024;
 
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return value !== null && typeof value === 'object' && !Array.isArray(value);
+/** A page's search body: the kept members as sent, then the reader's own members. */
+export function searchBodyText(query: Record<string, string>, own: Record<string, unknown>): string {
+  const members = Object.entries(query).map(([key, text]) => `${JSON.stringify(key)}:${text}`);
+  for (const [key, value] of Object.entries(own)) if (value !== undefined) members.push(`${JSON.stringify(key)}:${JSON.stringify(value)}`);
+  return `{${members.join(',')}}`;
 }
 
 /** The export of a sent search, or null when the request was not a search of one target. */
@@ -37,18 +44,17 @@ export function exportSearchOf(sent: SentSearch | null): ExportSearch | null {
   const index = segments.length === 2 ? segments[0] : '_all';
   if (index.startsWith('_') && index !== '_all') return null;
 
-  let body: unknown = {};
+  const query: Record<string, string> = {};
   if (sent.body !== null && sent.body.trim() !== '') {
     if (sent.body.length > MAX_BODY_CHARS) return null;
-    try {
-      body = JSON.parse(sent.body);
-    } catch {
-      return null;
+    const body = jsonOutline(sent.body);
+    if (body?.members == null) return null;
+    for (const member of KEPT_MEMBERS) {
+      const value = memberValue(body, member);
+      // Line breaks stand only between tokens: the page body goes out on one line.
+      if (value) query[member] = sent.body.slice(value.start, value.end).replace(/[\r\n]/g, ' ');
     }
   }
-  if (!isRecord(body)) return null;
-  const query: Record<string, unknown> = {};
-  for (const member of KEPT_MEMBERS) if (Object.hasOwn(body, member)) query[member] = body[member];
 
   const queryStart = sent.path.indexOf('?');
   const params: [string, string][] = [];

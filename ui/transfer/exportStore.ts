@@ -84,7 +84,7 @@ export const useExportStore = defineStore('export', () => {
       url: joinHostPath(host, path),
       method,
       headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
-      body: body === undefined ? undefined : JSON.stringify(body),
+      body: body === undefined ? undefined : typeof body === 'string' ? body : JSON.stringify(body),
       signal,
     });
 
