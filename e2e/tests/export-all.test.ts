@@ -13,8 +13,8 @@ import { chord, click, Key, shownText, type, typeInto } from '../lib/pointer.js'
 import { openView, useCluster } from './person-path-page.js';
 
 const REQUEST = '[data-testid="direct-request"]';
-const URL_FIELD = '[data-testid="direct-url"] input';
-const BODY = '[data-testid="direct-body"] textarea';
+const URL_FIELD = '[data-testid="direct-url"]';
+const BODY = '[data-testid="direct-body"]';
 const METHOD = '[data-testid="direct-method"]';
 const EXEC = '[data-testid="direct-exec"]';
 const DIALOG = '[data-testid="export-dialog"]';
