@@ -87,6 +87,8 @@ const MEASURE = `
   for (const el of document.body.querySelectorAll('*')) {
     if (styleOf(el).position !== 'fixed' || !el.getClientRects().length) continue;
     const r = el.getBoundingClientRect();
+    // An empty box of no size draws nothing (an editor's live region for screen readers sits at -10000 px).
+    if (r.width < 1 && r.height < 1 && !el.textContent.trim()) continue;
     if (r.left < -tolerance || r.top < -tolerance || r.right > window.innerWidth + tolerance || r.bottom > window.innerHeight + tolerance) {
       const box = Math.round(r.left) + ',' + Math.round(r.top) + ' to ' + Math.round(r.right) + ',' + Math.round(r.bottom);
       fault(el, 'outside the window', box + ' in ' + window.innerWidth + '×' + window.innerHeight);
