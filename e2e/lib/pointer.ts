@@ -23,25 +23,39 @@ async function elementOf(browser: Browser, target: Target): Promise<WebdriverIO.
 
 /**
  * Brings an element into the window before the pointer goes to it, as a person scrolls to
- * what they want to press (only the window's scroll position changes), and answers what lies
- * on top at its middle: a description of another element covering it, or null.
+ * what they want to press (only the window's scroll position changes). A person aims at the part
+ * of the element they can see: an editor's text taller than its scrolled box shows only its top.
+ * Answers what lies on top at that point (a description of another element covering it, or
+ * null) and the point in the window.
  */
-async function bringIntoView(browser: Browser, element: WebdriverIO.Element): Promise<string | null> {
+async function bringIntoView(browser: Browser, element: WebdriverIO.Element): Promise<{ covering: string | null; x: number; y: number }> {
   return (await browser.execute(
     `const target = arguments[0];
-     const middle = () => { const r = target.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; };
-     let [x, y] = middle();
-     if (x < 0 || y < 0 || x >= innerWidth || y >= innerHeight) {
+     const seen = () => {
+       const r = target.getBoundingClientRect();
+       let [left, top, right, bottom] = [r.left, r.top, r.right, r.bottom];
+       for (let e = target.parentElement; e && e !== document.documentElement; e = e.parentElement) {
+         const style = getComputedStyle(e);
+         if (style.overflowX === 'visible' && style.overflowY === 'visible') continue;
+         const c = e.getBoundingClientRect();
+         [left, top, right, bottom] = [Math.max(left, c.left), Math.max(top, c.top), Math.min(right, c.right), Math.min(bottom, c.bottom)];
+       }
+       [left, top, right, bottom] = [Math.max(left, 0), Math.max(top, 0), Math.min(right, innerWidth), Math.min(bottom, innerHeight)];
+       return right > left && bottom > top ? [(left + right) / 2, (top + bottom) / 2] : [-1, -1];
+     };
+     let [x, y] = seen();
+     if (x < 0 || y < 0) {
        target.scrollIntoView({ block: 'center', inline: 'nearest' });
-       [x, y] = middle();
+       [x, y] = seen();
      }
+     const offset = { x: Math.round(x), y: Math.round(y) };
      const top = document.elementFromPoint(x, y);
-     if (!top || top === target || target.contains(top)) return null;
+     if (!top || top === target || target.contains(top)) return { covering: null, ...offset };
      const name = (el) => el.tagName.toLowerCase() + (el.id ? '#' + el.id : '') + [...el.classList].map((c) => '.' + c).join('');
      const covering = top.closest('[class]') ?? top;
-     return name(covering) + ' "' + (covering.innerText ?? '').trim().slice(0, 60) + '"';`,
+     return { covering: name(covering) + ' "' + (covering.innerText ?? '').trim().slice(0, 60) + '"', ...offset };`,
     element,
-  )) as string | null;
+  )) as { covering: string | null; x: number; y: number };
 }
 
 /**
@@ -51,23 +65,23 @@ async function bringIntoView(browser: Browser, element: WebdriverIO.Element): Pr
  */
 export async function click(browser: Browser, target: Target, options: { holdMs?: number } = {}): Promise<void> {
   const element = await elementOf(browser, target);
-  const covering = await bringIntoView(browser, element);
+  const { covering, x, y } = await bringIntoView(browser, element);
   // A hand would press what lies on top, not the control meant: say so instead of pressing.
   if (covering !== null) throw new Error(`${typeof target === 'string' ? target : 'the element'} is covered by ${covering}`);
   await browser
     .action('pointer', { parameters: { pointerType: 'mouse' } })
-    .move({ origin: element, duration: 60 })
+    .move({ origin: 'viewport', x, y, duration: 60 })
     .down({ button: 0 })
     .pause(options.holdMs ?? PRESS_MS)
     .up({ button: 0 })
     .perform();
 }
 
-/** Moves the mouse to the middle of an element without pressing. */
+/** Moves the mouse to the middle of the part of an element in sight, without pressing. */
 export async function hover(browser: Browser, target: Target): Promise<void> {
   const element = await elementOf(browser, target);
-  await bringIntoView(browser, element);
-  await browser.action('pointer', { parameters: { pointerType: 'mouse' } }).move({ origin: element, duration: 100 }).perform();
+  const { x, y } = await bringIntoView(browser, element);
+  await browser.action('pointer', { parameters: { pointerType: 'mouse' } }).move({ origin: 'viewport', x, y, duration: 100 }).perform();
 }
 
 /** Presses and releases each key in turn on what has the keyboard focus (`Key.Enter`, 'a', …). */
