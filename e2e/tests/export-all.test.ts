@@ -259,7 +259,7 @@ describe('export every matching document', () => {
       const end = await waitFor('the cancelled export', async () => (await shownText(browser, RESULT)) || undefined, 10000);
       assert.match(end, /^Cancelled after 1,000 documents; \S+ keeps them\.$/);
       assert.equal(fs.readFileSync(namedFile(end, downloadsDir), 'utf8').trimEnd().split('\n').length, PAGE);
-      const closing = cluster.product === 'opensearch' ? /^DELETE \/_search\/point_in_time 200$/ : /^DELETE \/_pit 200$/;
+      const closing = cluster.product === 'opensearch' ? /^DELETE \/_search\/scroll 200$/ : /^DELETE \/_pit 200$/;
       await waitFor('the point in time closed', async () => proxy.seen.some((line) => closing.test(line)) || undefined, 10000).catch(() => {
         throw new Error(`no close of the point in time among ${JSON.stringify(proxy.seen)}`);
       });

@@ -24,7 +24,7 @@ async function readAll(options: FakeClusterOptions, pageSize = 4) {
 describe('createExportReader', () => {
   it.each([
     ['a point in time sorted by shard and document', 'elasticsearch', 'pit'],
-    ['a scroll when the point in time cannot sort by shard and document', 'opensearch2', 'scroll'],
+    ['a scroll on OpenSearch', 'opensearch2', 'scroll'],
     ['a scroll when the cluster has no point in time', 'scrollOnly', 'scroll'],
   ] as const)('reads every document once through %s, and releases the context', async (_, kind, mode) => {
     for (const docs of [0, 3, 8, 10]) {

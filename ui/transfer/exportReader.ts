@@ -1,5 +1,5 @@
 // Reads every hit of a search page by page: a point in time with search_after where the cluster
-// offers both and sorts by shard and document, else a scroll. One request at a time.
+// offers both and sorts by shard and document (Elasticsearch), else a scroll. One request at a time.
 import type { HttpResponse } from '../platform/types';
 import { searchBodyText, type ExportSearch } from './exportSearch';
 
@@ -157,7 +157,9 @@ export function createExportReader(send: ClusterSend, search: ExportSearch, opti
   }
 
   async function firstPage(signal?: AbortSignal): Promise<HttpResponse> {
-    if (await openPointInTime(signal)) {
+    // OpenSearch's point in time paged by shard and document answered short pages mid-way and,
+    // now and then, ended with documents missing (3.x, two shards); its scroll reads every one.
+    if (!options.openSearch && (await openPointInTime(signal))) {
       const response = await pitPage(signal);
       if (response.ok || response.status !== 400 || !NO_SHARD_DOC_SORT.test(response.rawText)) return response;
       await release();
