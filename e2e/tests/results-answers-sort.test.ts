@@ -1,7 +1,8 @@
 // Sorting a constructor search, on every cluster of the matrix, with pointer and keys only: sort
-// rows on a number, a keyword and a date field and two rows at once, each checked against the
-// order computed from the documents fetched straight from the cluster; then a table header click
-// that sorts the shown hits and "sort by this on the cluster" that runs the search sorted.
+// rows on a number, a keyword, a date field, a number inside a nested object and two rows at once,
+// each checked against the order computed from the documents fetched straight from the cluster;
+// then a table header click that sorts the shown hits and "sort by this on the cluster" that runs
+// the search sorted.
 import { describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { appPerSuite, testOnClusters, waitFor, type Browser, type MatrixCluster } from '../lib/index.js';
@@ -24,12 +25,26 @@ function compareValues(a: unknown, b: unknown): number {
   return x < y ? -1 : x > y ? 1 : 0;
 }
 
+/** The values a dotted path reaches in a source, through arrays of objects (a nested field's entries). */
+function valuesAt(node: unknown, path: readonly string[]): unknown[] {
+  if (Array.isArray(node)) return node.flatMap((item) => valuesAt(item, path));
+  if (path.length === 0) return node === undefined || node === null ? [] : [node];
+  if (typeof node !== 'object' || node === null) return [];
+  return valuesAt((node as Record<string, unknown>)[path[0]], path.slice(1));
+}
+
+/** The value a document sorts by: of several, the least ascending and the greatest descending, as the cluster does. */
+function sortValue(source: Record<string, unknown>, field: string, order: Order): unknown {
+  const values = valuesAt(source, field.split('.')).sort(compareValues);
+  return order === 'asc' ? values[0] : values.at(-1);
+}
+
 /** The ids of the first `size` documents in the order of the sort rows. */
 function expectedIds(docs: readonly Doc[], rows: readonly [string, Order][], size = 10): string[] {
   return [...docs]
     .sort((p, q) => {
       for (const [field, order] of rows) {
-        const c = compareValues(p.source[field], q.source[field]);
+        const c = compareValues(sortValue(p.source, field, order), sortValue(q.source, field, order));
         if (c !== 0) return order === 'asc' ? c : -c;
       }
       return 0;
@@ -99,6 +114,7 @@ describe('sorting a search', () => {
       ['a keyword, ascending', [['sku', 'asc']]],
       ['a date, descending', [['created', 'desc']]],
       ['a keyword with ties, then a number', [['category', 'desc'], ['price', 'asc']]],
+      ['a number inside a nested object, then a keyword', [['variants.extra_price', 'desc'], ['sku', 'asc']]],
     ];
     for (const [what, rows] of cases) {
       await freshSearch(browser, cluster, 'products');

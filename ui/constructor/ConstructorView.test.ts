@@ -431,7 +431,7 @@ describe('ConstructorView toolbar', () => {
 });
 
 describe('ConstructorView sort rows', () => {
-  it('offers only sortable fields outside nested objects, picks one, and sends the rows as the sort', async () => {
+  it('offers the sortable fields, picks one, and sends the rows as the sort', async () => {
     const { wrapper, http } = await mountView();
     await chooseIndex(wrapper, 'products');
     await wrapper.get('[data-testid="sort-add"]').trigger('click');
@@ -443,8 +443,8 @@ describe('ConstructorView sort rows', () => {
     const offered = wrapper.findAll('.sort-row .field-hints__name').map((hint) => hint.text());
     expect(offered).toContain('in_stock');
     expect(offered).toContain('f00');
+    expect(offered).toContain('variants.color');
     expect(offered).not.toContain('name');
-    expect(offered).not.toContain('variants.color');
     await wrapper.findAll('.sort-row .field-hints__item').find((hint) => hint.text().startsWith('in_stock'))!.trigger('mousedown');
     expect(fields[0].element.value).toBe('in_stock');
     await wrapper.findAll('[data-testid="sort-order"]')[0].setValue('desc');
@@ -458,5 +458,22 @@ describe('ConstructorView sort rows', () => {
 
     await wrapper.findAll('.sort-row .icon-remove-button')[0].trigger('click');
     expect(wrapper.findAll<HTMLInputElement>('[data-testid="sort-field"]').map((f) => f.element.value)).toEqual(['f01']);
+  });
+
+  it('sorts on a field inside a nested object with its path, typed or picked, and drops the path when the field changes', async () => {
+    const { wrapper, http } = await mountView();
+    await chooseIndex(wrapper, 'products');
+    await wrapper.get('[data-testid="sort-add"]').trigger('click');
+    const field = wrapper.get<HTMLInputElement>('[data-testid="sort-field"]');
+    await field.setValue('variants.color');
+    await wrapper.get('#btn-search').trigger('click');
+    await flushPromises();
+    const sorts = () => http.requests.filter((r) => r.url.endsWith('/_search')).map((r) => JSON.parse(r.body as string).sort);
+    expect(sorts().at(-1)).toEqual([{ 'variants.color': { order: 'asc', nested: { path: 'variants' } } }]);
+
+    await field.setValue('in_stock');
+    await wrapper.get('#btn-search').trigger('click');
+    await flushPromises();
+    expect(sorts().at(-1)).toEqual([{ in_stock: { order: 'asc' } }]);
   });
 });

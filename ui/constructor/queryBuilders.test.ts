@@ -117,6 +117,12 @@ describe('buildSearchBody', () => {
       ],
     }, { query: { match_all: {} }, size: 10, from: 0, sort: [{ price: { order: 'desc', missing: '_last' } }, { created: { order: 'asc' } }] }],
     ['only blank sort rows send no sort', { sort: [{ field: '', order: 'desc', missing: '' }] }, { query: { match_all: {} }, size: 10, from: 0 }],
+    ['a field inside a nested object names its path', {
+      sort: [{ field: 'variants.extra_price', order: 'desc', missing: '_last', nestedPath: 'variants' }, { field: 'price', order: 'asc', missing: '', nestedPath: ' ' }],
+    }, {
+      query: { match_all: {} }, size: 10, from: 0,
+      sort: [{ 'variants.extra_price': { order: 'desc', missing: '_last', nested: { path: 'variants' } } }, { price: { order: 'asc' } }],
+    }],
     ['a plain row after a nested block comes before it', { parts: [a, nested('b'), c] }, {
       query: { bool: { must: [{ match: { a: '1' } }, { match: { c: '3' } }, { nested: { path: 'n', query: { match: { b: 'b' } } } }] } }, size: 10, from: 0,
     }],

@@ -119,6 +119,8 @@ export function buildSortClauses(rows: readonly SortRow[]): Json[] {
     if (!field) continue;
     const options: Record<string, Json> = { order: row.order === 'desc' ? 'desc' : 'asc' };
     if (row.missing === '_first' || row.missing === '_last') options.missing = row.missing;
+    const nestedPath = row.nestedPath?.trim();
+    if (nestedPath) options.nested = { path: nestedPath };
     clauses.push({ [field]: options });
   }
   return clauses;

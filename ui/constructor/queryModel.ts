@@ -28,6 +28,8 @@ export interface SortRow {
   field: string;
   order: SortOrder;
   missing: SortMissing;
+  /** Path of the nested field enclosing `field`, set from the mapping; absent outside nested fields. */
+  nestedPath?: string;
 }
 
 /** Sort rows kept from a stored or restored query beyond this are dropped. */
@@ -76,11 +78,13 @@ export function readSortRows(value: unknown): SortRow[] {
   for (const item of value.slice(0, MAX_SORT_ROWS)) {
     if (typeof item !== 'object' || item === null || Array.isArray(item)) continue;
     const source = item as Record<string, unknown>;
-    rows.push({
+    const row: SortRow = {
       field: typeof source.field === 'string' ? source.field : '',
       order: (sortOrders as readonly unknown[]).includes(source.order) ? (source.order as SortOrder) : 'asc',
       missing: (sortMissing as readonly unknown[]).includes(source.missing) ? (source.missing as SortMissing) : '',
-    });
+    };
+    if (typeof source.nestedPath === 'string' && source.nestedPath.trim()) row.nestedPath = source.nestedPath;
+    rows.push(row);
   }
   return rows;
 }

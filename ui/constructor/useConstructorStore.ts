@@ -11,6 +11,7 @@ import { addHistoryEntry, type ConstructorHistoryEntry } from '../history/queryH
 import { allCardsCollapsed, readColumnsPreference, toggledCard, type CollapsedMap } from '../results/resultsView';
 import { catalogHasName, filterAliasGroups, filterIndexEntries, isRecord } from './indexCatalog';
 import { resolveNestedPaths } from './fieldMappings';
+import { resolveSortNestedPaths } from './sortFields';
 import { buildCurlCommand, buildSearchBody, buildSearchPath, hitsTotalOf, prettyJsonText } from './queryBuilders';
 import {
   MAX_SORT_ROWS,
@@ -84,7 +85,9 @@ const defineConstructorStore = defineStore(STORE_ID, () => {
   const queryPreviewCurl = computed(() => {
     const parts = query.value.parts.map((row) => ({ ...row }));
     resolveNestedPaths(parts, fieldsOfCurrentIndex());
-    return buildCurlCommand(connection.host, { ...query.value, parts });
+    const sort = query.value.sort.map((row) => ({ ...row }));
+    resolveSortNestedPaths(sort, fieldsOfCurrentIndex());
+    return buildCurlCommand(connection.host, { ...query.value, parts, sort });
   });
 
   /** The field list when it belongs to the index; rows keep their paths otherwise. */
@@ -120,7 +123,10 @@ const defineConstructorStore = defineStore(STORE_ID, () => {
   // Nested-path badges follow the field list as soon as it arrives.
   watch(
     () => clusterData.fieldsMap,
-    () => resolveNestedPaths(query.value.parts, fieldsOfCurrentIndex()),
+    () => {
+      resolveNestedPaths(query.value.parts, fieldsOfCurrentIndex());
+      resolveSortNestedPaths(query.value.sort, fieldsOfCurrentIndex());
+    },
   );
 
   function getQuery(): ConstructorQuery {
@@ -291,6 +297,8 @@ const defineConstructorStore = defineStore(STORE_ID, () => {
     if (epoch !== resultsEpoch) return;
     resolveNestedPaths(form.parts, fieldsOfIndex(form.index));
     resolveNestedPaths(query.value.parts, fieldsOfCurrentIndex());
+    resolveSortNestedPaths(form.sort, fieldsOfIndex(form.index));
+    resolveSortNestedPaths(query.value.sort, fieldsOfCurrentIndex());
 
     searching.value = true;
     searchingOwner = epoch;
