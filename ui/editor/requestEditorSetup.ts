@@ -1,13 +1,13 @@
 // The extensions of the request editor's two forms: the one-line path and the JSON body.
 import { acceptCompletion, autocompletion, completionStatus, type CompletionSource } from '@codemirror/autocomplete';
 import { defaultKeymap, history, historyKeymap, insertNewlineAndIndent } from '@codemirror/commands';
-import { json } from '@codemirror/lang-json';
 import { codeFolding, foldGutter, foldKeymap, HighlightStyle, syntaxHighlighting } from '@codemirror/language';
 import { highlightSelectionMatches, search, searchKeymap } from '@codemirror/search';
 import { EditorState, Prec, type Extension } from '@codemirror/state';
 import { drawSelection, EditorView, keymap, placeholder } from '@codemirror/view';
 import { tags } from '@lezer/highlight';
 import { editorTheme } from './editorTheme';
+import { bodyJsonSupport } from './largeBody';
 import { caretBracketMatching, variableTokens } from './variableMarks';
 
 export type EditorKind = 'url' | 'body';
@@ -74,6 +74,8 @@ export function requestEditorExtensions(options: {
   actions: EditorActions;
   label: string;
   testId: string;
+  /** The length of the text the editor starts with. */
+  initialLength: number;
 }): Extension {
   const { kind, actions } = options;
   const shared: Extension[] = [
@@ -100,7 +102,7 @@ export function requestEditorExtensions(options: {
   if (kind === 'url') return [...shared, singleLine, EditorState.allowMultipleSelections.of(false)];
   return [
     ...shared,
-    json(),
+    bodyJsonSupport(options.initialLength),
     syntaxHighlighting(highlight),
     caretBracketMatching(),
     codeFolding(),

@@ -1,16 +1,18 @@
 // Variable tokens coloured by whether the request has that variable, and the bracket pair at the
 // caret, both drawn as marks over the lines in view only.
-import { matchBrackets, syntaxTree } from '@codemirror/language';
 import { EditorState, RangeSetBuilder, StateEffect, StateField, type Extension } from '@codemirror/state';
 import { Decoration, EditorView, MatchDecorator, ViewPlugin, type DecorationSet, type ViewUpdate } from '@codemirror/view';
 import { bracketPairAtCaret } from './bracketPair';
+import { partnerOf } from './bracketPartners';
+import { caretPairInLines } from './jsonLines';
 
 export const KNOWN_CLASS = 'vaq-direct-var vaq-direct-var--known';
 export const UNKNOWN_CLASS = 'vaq-direct-var vaq-direct-var--unknown';
 export const BRACKET_CLASS = 'vaq-bracket-match';
 
-/** Up to this length the pair is found by reading the text; beyond it, from the syntax tree. */
+/** Up to this length the pair is found by reading the whole text; beyond it, from the lines near the caret. */
 export const TEXT_SCAN_LIMIT = 100_000;
+
 
 export const setKnownVariables = StateEffect.define<ReadonlySet<string>>();
 
@@ -48,30 +50,11 @@ const tokenMarks = ViewPlugin.fromClass(
   { decorations: (plugin) => plugin.marks },
 );
 
-function isOpener(char: string): boolean {
-  return char === '{' || char === '[';
-}
-
-/** The pair of the bracket at this position, read from the syntax tree (large texts). */
-function treePairAt(state: EditorState, position: number): [number, number] | null {
-  const char = state.doc.sliceString(position, position + 1);
-  if (char !== '{' && char !== '[' && char !== '}' && char !== ']') return null;
-  const match = matchBrackets(state, isOpener(char) ? position : position + 1, isOpener(char) ? 1 : -1);
-  if (!match || !match.matched || !match.end) return null;
-  const other = isOpener(char) ? match.end.from : match.end.from;
-  return position < other ? [position, other] : [other, position];
-}
-
 /** The bracket pair at the caret: the bracket after it, or else an opening bracket just before it. */
 export function caretBracketPair(state: EditorState): [number, number] | null {
   const caret = state.selection.main.head;
   if (state.doc.length <= TEXT_SCAN_LIMIT) return bracketPairAtCaret(state.doc.toString(), caret);
-  // Brackets inside strings are not brackets: the tree says where strings are.
-  const inString = (at: number) => syntaxTree(state).resolveInner(at, 1).name === 'String';
-  const here = inString(caret) ? null : treePairAt(state, caret);
-  if (here) return here;
-  const before = state.doc.sliceString(caret - 1, caret);
-  return isOpener(before) && !inString(caret - 1) ? treePairAt(state, caret - 1) : null;
+  return caretPairInLines(state.doc, caret, (at) => partnerOf(state, at));
 }
 
 function insideToken(state: EditorState, position: number): boolean {
