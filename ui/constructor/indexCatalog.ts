@@ -56,6 +56,14 @@ export function parseAliasCatalog(reply: unknown): IndexCatalog {
   return { indexes, aliases };
 }
 
+/** Data stream names from a `_data_stream` reply, sorted; none from a reply of another shape. */
+export function parseDataStreamNames(reply: unknown): string[] {
+  const streams = isRecord(reply) && Array.isArray(reply.data_streams) ? reply.data_streams : [];
+  const names = new Set<string>();
+  for (const stream of streams) if (isRecord(stream) && typeof stream.name === 'string' && stream.name !== '') names.add(stream.name);
+  return [...names].sort(compareCodeUnits);
+}
+
 function filterText(text: string | null | undefined): string {
   return (text ?? '').trim().toLowerCase();
 }

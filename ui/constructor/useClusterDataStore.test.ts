@@ -187,3 +187,53 @@ describe('cluster-data mapping', () => {
     expect(store.loadedMappingFor).toBeNull();
   });
 });
+
+describe('cluster-data data streams', () => {
+  const streamsReply = { data_streams: [{ name: 'logs-b' }, { name: 'logs-a' }, { name: 7 }, { name: 'logs-a' }, null] };
+  const urls = (http: { requests: HttpRequest[] }) => http.requests.map((r) => r.url.replace('http://127.0.0.1:9200/', ''));
+
+  it('reads the names when asked, once until the catalog is loaded again', async () => {
+    const { store, http } = setup((req) => jsonResponse(200, req.url.includes('_data_stream') ? streamsReply : catalogReply));
+    await store.loadIndexes();
+    expect(store.dataStreams).toEqual([]);
+    await store.loadDataStreams();
+    await store.loadDataStreams();
+    expect(store.dataStreams).toEqual(['logs-a', 'logs-b']);
+    await store.loadIndexes();
+    await store.loadDataStreams();
+    expect(urls(http)).toEqual(['_alias', '_data_stream?filter_path=data_streams.name', '_alias', '_data_stream?filter_path=data_streams.name']);
+  });
+
+  it.each<[string, Handler]>([
+    ['a cluster without data streams', () => jsonResponse(404, { error: 'no handler found' })],
+    ['a refusal', () => jsonResponse(403, { error: 'forbidden' })],
+    ['a reply of another shape', () => jsonResponse(200, { data_streams: 'none' })],
+    ['a failed connection', () => Promise.reject(new Error('Connection refused'))],
+  ])('leaves no names after %s', async (_name, handler) => {
+    const { store } = setup(handler);
+    await expect(store.loadDataStreams()).resolves.toBeUndefined();
+    expect(store.dataStreams).toEqual([]);
+  });
+
+  it('keeps names read while the same catalog is loaded again', async () => {
+    const { handler, waiting } = gated();
+    const { store } = setup(handler);
+    const reading = store.loadDataStreams();
+    const loading = store.loadIndexes();
+    waiting[1].resolve(jsonResponse(200, catalogReply));
+    await loading;
+    waiting[0].resolve(jsonResponse(200, streamsReply));
+    await reading;
+    expect(store.dataStreams).toEqual(['logs-a', 'logs-b']);
+  });
+
+  it("drops names read for a host that is no longer the catalog's", async () => {
+    const { handler, waiting } = gated();
+    const { store } = setup(handler);
+    const reading = store.loadDataStreams();
+    store.reset();
+    waiting[0].resolve(jsonResponse(200, streamsReply));
+    await reading;
+    expect(store.dataStreams).toEqual([]);
+  });
+});

@@ -4,7 +4,7 @@ import { useConnectionStore } from '../servers/useConnectionStore';
 import { INVALID_CLUSTER_RESPONSE, errorMessageOf } from '../servers/clusterConnection';
 import { joinHostPath, normalizeHost } from '../servers/hostText';
 import type { HttpResponse } from '../platform/types';
-import { parseAliasCatalog, type AliasGroup, type IndexCatalog, type IndexEntry } from './indexCatalog';
+import { parseAliasCatalog, parseDataStreamNames, type AliasGroup, type IndexCatalog, type IndexEntry } from './indexCatalog';
 import { parseMappings, type FieldRecord } from './fieldMappings';
 import type { MessageKey } from '../i18n/messageKeys';
 
@@ -21,6 +21,8 @@ export const useClusterDataStore = defineStore('cluster-data', () => {
   // Large lists from the cluster: replaced whole, never edited in place, so they need no deep reactivity.
   const indexes = shallowRef<IndexEntry[]>([]);
   const aliases = shallowRef<AliasGroup[]>([]);
+  /** Data stream names, read when a view asks for them; empty where the cluster has none or refuses. */
+  const dataStreams = shallowRef<string[]>([]);
   const fieldsMap = shallowRef<FieldRecord[]>([]);
   const indexTypes = shallowRef<string[]>([]);
   const loadedMappingFor = ref<string | null>(null);
@@ -41,6 +43,10 @@ export const useClusterDataStore = defineStore('cluster-data', () => {
   let catalogGeneration = 0;
   let catalogHost: string | null = null;
   let mappingGeneration = 0;
+  /** The host whose data streams are read (or being read); null when they are to be read again. */
+  let dataStreamsHost: string | null = null;
+  // A read of the data streams applies while no reset or change of host came after its start.
+  let dataStreamsGeneration = 0;
   let mappingInFlight: { index: string; host: string; done: Promise<void> } | null = null;
 
   function clearMapping(): void {
@@ -57,6 +63,9 @@ export const useClusterDataStore = defineStore('cluster-data', () => {
     catalogHost = null;
     indexes.value = [];
     aliases.value = [];
+    dataStreams.value = [];
+    dataStreamsHost = null;
+    dataStreamsGeneration += 1;
     clearMapping();
     loadingIndexes.value = false;
     indexesErrorKey.value = null;
@@ -71,8 +80,14 @@ export const useClusterDataStore = defineStore('cluster-data', () => {
     if (!host) return;
     const generation = ++catalogGeneration;
     // Field lists are keyed by index name only: another cluster's index of the same name differs.
-    if (catalogHost !== null && normalizeHost(catalogHost) !== normalizeHost(host)) clearMapping();
+    if (catalogHost !== null && normalizeHost(catalogHost) !== normalizeHost(host)) {
+      clearMapping();
+      dataStreams.value = [];
+      dataStreamsGeneration += 1;
+    }
     catalogHost = host;
+    // Read again on the next ask: the catalog may have changed (a read under way still applies).
+    dataStreamsHost = null;
     const silent = catalogLoaded.value;
     if (!silent) loadingIndexes.value = true;
     indexesErrorKey.value = null;
@@ -97,6 +112,27 @@ export const useClusterDataStore = defineStore('cluster-data', () => {
         catalogLoaded.value = true;
       }
     }
+  }
+
+  /**
+   * Reads the data stream names once per catalog load, when asked (the direct request's path
+   * offers them). A cluster without data streams, or one that refuses, leaves the list empty.
+   */
+  async function loadDataStreams(): Promise<void> {
+    const connection = useConnectionStore();
+    const host = connection.host.trim();
+    if (!host || dataStreamsHost === normalizeHost(host)) return;
+    dataStreamsHost = normalizeHost(host);
+    const generation = ++dataStreamsGeneration;
+    let names: string[] = [];
+    try {
+      const response = await connection.authenticatedHttp.request({ url: joinHostPath(host, '_data_stream?filter_path=data_streams.name'), method: 'GET' });
+      names = parseDataStreamNames(replyValue(response));
+    } catch (error) {
+      console.warn('[cluster-data] data streams not read', errorMessageOf(error));
+    }
+    if (generation !== dataStreamsGeneration) return;
+    dataStreams.value = names;
   }
 
   async function fetchMapping(index: string, host: string, generation: number): Promise<void> {
@@ -139,6 +175,7 @@ export const useClusterDataStore = defineStore('cluster-data', () => {
   return {
     indexes,
     aliases,
+    dataStreams,
     fieldsMap,
     indexTypes,
     loadedMappingFor,
@@ -150,6 +187,7 @@ export const useClusterDataStore = defineStore('cluster-data', () => {
     catalog,
     catalogKnownEmpty,
     loadIndexes,
+    loadDataStreams,
     loadMapping,
     clearMapping,
     reset,
