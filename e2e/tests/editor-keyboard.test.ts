@@ -127,6 +127,10 @@ describe('a request that gets no answer', () => {
       } else if (path.startsWith('/_alias')) {
         res.writeHead(200, { 'Content-Type': 'application/json' });
         res.end('{}');
+      } else if (path.startsWith('/_data_stream')) {
+        // A server without data streams: the path offers none, and nothing else changes.
+        res.writeHead(404, { 'Content-Type': 'application/json' });
+        res.end('{"error":"no handler found"}');
       } else {
         hanging.push(req);
         res.on('close', () => closed.push(path));
