@@ -58,5 +58,9 @@ describe('body completion', () => {
     const fields = Array.from({ length: 100_000 }, (_, i) => ({ name: `f${i}`, type: 'keyword' }));
     expect(offered('{"query": {"term": {"f9999|', fields)?.map(([label]) => label)).toEqual(['f99990', 'f99991', 'f99992', 'f99993', 'f99994', 'f99995', 'f99996', 'f99997', 'f99998', 'f99999']);
     expect(offered('{"query": {"term": {"f|', fields)).toHaveLength(MAX_FIELD_OPTIONS);
+    // Names in any order: the first and the last in name order are both found.
+    const shuffled = [{ name: 'zeta' }, ...fields, { name: 'alpha' }, { name: 'zebra' }];
+    expect(offered('{"query": {"term": {"z|', shuffled)?.map(([label]) => label)).toEqual(['zebra', 'zeta']);
+    expect(offered('{"query": {"term": {"al|', shuffled)?.map(([label]) => label)).toEqual(['alpha']);
   });
 });

@@ -103,13 +103,31 @@ function resolved(kind: string): string | Record<string, string> {
   return typeof spec === 'string' ? resolved(spec) : (spec ?? kind);
 }
 
+// The fields in name order, kept per list: a typed start is then found by halving, not by
+// reading every name (a mapping may hold 100 000 fields).
+const fieldsByName = new WeakMap<readonly FieldName[], readonly FieldName[]>();
+
+function inNameOrder(fields: readonly FieldName[]): readonly FieldName[] {
+  let sorted = fieldsByName.get(fields);
+  if (!sorted) {
+    sorted = [...fields].sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
+    fieldsByName.set(fields, sorted);
+  }
+  return sorted;
+}
+
 function fieldOptions(fields: readonly FieldName[], partial: string): Completion[] {
+  const sorted = inNameOrder(fields);
+  let low = 0;
+  let high = sorted.length;
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    if (sorted[middle].name < partial) low = middle + 1;
+    else high = middle;
+  }
   const picked: Completion[] = [];
-  for (const field of fields) {
-    if (field.name.startsWith(partial)) {
-      picked.push({ label: field.name, detail: field.type, type: 'variable' });
-      if (picked.length >= MAX_FIELD_OPTIONS) break;
-    }
+  for (let i = low; i < sorted.length && picked.length < MAX_FIELD_OPTIONS && sorted[i].name.startsWith(partial); i++) {
+    picked.push({ label: sorted[i].name, detail: sorted[i].type, type: 'variable' });
   }
   return picked;
 }
