@@ -7,6 +7,7 @@
 // Timed in one run; prints times and ratios, never passes or fails. `--profile` adds where the
 // page work goes, per part of the editor.
 //   cd e2e && node --import tsx ../bench/ui-app/direct-body-typing.ts [--runs 15] [--profile] [--sizes "1 MB"] [--css RULES]
+import { EDITOR_PROFILER } from './editor-profiler.js';
 import { TASK_WATCH, addStyle, flag, fmt, median, numberOption, ratio, runInPage, textOption, withBenchApp } from '../lib/benchTools.js';
 
 const RUNS = Math.round(numberOption('--runs', 15));
@@ -72,56 +73,6 @@ const OPEN = `
   const parseMs = performance.now() - parseStarted;
   return { openMs, parseMs, parts, length: view().state.doc.length };`;
 
-// Wraps the editor's parts for one keystroke: the state fields' updates, the view plugins'
-// updates, the view's update and its measuring; `stop()` undoes it and gives milliseconds per part.
-const PROFILER = `
-  const startProfile = (v) => {
-    const times = new Map();
-    const undo = [];
-    const wrap = (owner, method, key) => {
-      const original = owner[method];
-      if (typeof original !== 'function') return;
-      const own = Object.prototype.hasOwnProperty.call(owner, method);
-      owner[method] = function (...a) {
-        const t0 = performance.now();
-        try { return original.apply(this, a); } finally { times.set(key, (times.get(key) ?? 0) + performance.now() - t0); }
-      };
-      undo.push(() => { if (own) owner[method] = original; else delete owner[method]; });
-    };
-    const label = (fn) => String(fn).replace(/\\s+/g, ' ').slice(0, 70);
-    const seen = new Set();
-    const visit = (ext) => {
-      if (!ext || typeof ext !== 'object' || seen.has(ext)) return;
-      seen.add(ext);
-      if (Array.isArray(ext)) return ext.forEach(visit);
-      if (typeof ext.updateF === 'function' && typeof ext.createF === 'function') wrap(ext, 'updateF', 'field ' + label(ext.updateF));
-      visit(ext.inner);
-      visit(ext.extension);
-      visit(ext.provides);
-      visit(ext.facet && ext.facet.extensions);
-    };
-    visit(v.state.config.base);
-    for (const value of v.state.config.compartments.values()) visit(value);
-    for (const plugin of v.plugins) if (plugin.value && typeof plugin.value.update === 'function') wrap(plugin.value, 'update', 'plugin ' + (plugin.value.constructor?.name || '') + ' ' + label(plugin.value.update));
-    wrap(v, 'update', 'view update (all)');
-    wrap(Object.getPrototypeOf(v.state), 'applyTransaction', 'new state (all fields)');
-    wrap(Object.getPrototypeOf(v.state), 'toText', 'text split into lines');
-    wrap(v, 'dispatch', 'view dispatch (all)');
-    wrap(v.inputState, 'update', 'view: input state');
-    wrap(v, 'updateAttrs', 'view: attributes');
-    wrap(v, 'docViewUpdate', 'view: after-draw hooks');
-    wrap(v.viewState, 'update', 'view: heights and viewport');
-    wrap(v.docView, 'update', 'view: lines drawn');
-    wrap(v.docView, 'updateSelection', 'view: selection drawn');
-    wrap(v, 'updatePlugins', 'view: plugins (all)');
-    wrap(v.observer, 'flush', 'input read from the page (all)');
-    wrap(v, 'measure', 'view measure');
-    return () => {
-      for (const u of undo.reverse()) u();
-      return Object.fromEntries(times);
-    };
-  };`;
-
 // One keystroke inside a string in the middle of the text: the caret put there, the character
 // inserted by the engine as typing does. Timed: the task (up to the end of the promise jobs it
 // queues), the next frame's callbacks, style and layout (the page work), and the paint after.
@@ -178,7 +129,7 @@ async function main() {
     await browser.$('[data-testid="direct-body"]').waitForExist({ timeout: 20000 });
     // `--css RULES` tries a style change without a rebuild.
     await addStyle(browser, textOption('--css'));
-    const inPage = <T>(body: string, ...values: unknown[]) => runInPage<T>(browser, PAGE_HELPERS + PROFILER + TASK_WATCH, body, values, 300000, 100);
+    const inPage = <T>(body: string, ...values: unknown[]) => runInPage<T>(browser, PAGE_HELPERS + EDITOR_PROFILER + TASK_WATCH, body, values, 300000, 100);
     const keystrokes = new Map<string, Keystroke[]>();
     let open: { openMs: number[]; parseMs: number[] } = { openMs: [], parseMs: [] };
     const openParts = new Map<string, number[]>();
