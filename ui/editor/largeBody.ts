@@ -3,7 +3,8 @@
 // A longer body is not parsed: the parser re-reads a large part of the text on every keystroke
 // and never catches up with a body of megabytes. There the lines in view are coloured one by one,
 // and folds and indentation are read from the lines near the caret, so that a keystroke costs the
-// same whatever the body's size.
+// same whatever the body's size. Completion in the body needs the syntax tree for the caret's
+// place, so a large body offers none.
 import { json } from '@codemirror/lang-json';
 import { foldService, indentService } from '@codemirror/language';
 import { Compartment, EditorState, RangeSetBuilder, StateField, type Extension } from '@codemirror/state';
