@@ -147,7 +147,7 @@ const ROUND_TRIP = `
   }
   let problem = null;
   if (view === 'table') {
-    const first = document.querySelector('.hits-table tbody tr[data-row] td')?.textContent.trim();
+    const first = document.querySelector('.hits-table tbody tr[data-row] td.is-sticky-col')?.textContent.trim();
     if (first !== 'doc-0') problem = 'the table does not start at the first hit';
     else if (size <= 200 ? shown !== size : shown === 0 || shown >= size) problem = shown + ' of ' + size + ' rows drawn';
   } else {
