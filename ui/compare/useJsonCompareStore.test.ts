@@ -80,6 +80,34 @@ describe('jsonCompare store', () => {
     expect([store.left?.label, store.right]).toEqual(['big', null]);
   });
 
+  it('does not write a pasted text too large for storage, says so like a refused write, and stores again once it is cleared', async () => {
+    const { store, storage } = setup({ vaq_json_compare: { left: slot('kept'), right: slot('b') } });
+    await store.load();
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const set = vi.spyOn(storage, 'set');
+    const bigText = JSON.stringify({ _id: 'big', text: 'x'.repeat(5 * 1024 * 1024) });
+    await store.setFromManual('left', JSON.parse(bigText), bigText);
+    expect(set).not.toHaveBeenCalled();
+    expect([store.left?.label, store.unsaved]).toEqual(['big', { left: true, right: false }]);
+    // Any write of the pair would hold the large document: none is made while it is shown.
+    await store.setFromManual('right', { _id: 'small' }, '{"_id": "small"}');
+    expect(set).not.toHaveBeenCalled();
+    expect(store.unsaved).toEqual({ left: true, right: true });
+    await store.clearSide('left');
+    expect(set).toHaveBeenCalledTimes(1);
+    expect(store.unsaved).toEqual({ left: false, right: false });
+    expect(((await storage.get('vaq_json_compare')) as { left: null; right: { label: string } }).right.label).toBe('small');
+  });
+
+  it('writes a pasted text that is long only for its whitespace', async () => {
+    const { store, storage } = setup();
+    const set = vi.spyOn(storage, 'set');
+    const text = `{"_id": "spaced",${' '.repeat(5 * 1024 * 1024 + 10)}"n": 1}`;
+    await store.setFromManual('left', JSON.parse(text), text);
+    expect(set).toHaveBeenCalledTimes(1);
+    expect(store.unsaved.left).toBe(false);
+  });
+
   it.each([
     ['object form', { left: slot('a'), right: slot('b') }, ['a', 'b']],
     ['older list form', [slot('a'), slot('b'), slot('c')], ['a', 'b']],

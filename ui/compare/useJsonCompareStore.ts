@@ -2,11 +2,13 @@
 import { defineStore } from 'pinia';
 import { computed, ref, shallowRef } from 'vue';
 import { getPlatformContext } from '../platform/platformContext';
+import { STORAGE_KEEPS_AT_MOST_BYTES } from '../platform/keyValueStorage';
 import { persistedValue } from '../platform/persistedValue';
 import { STORAGE_KEYS } from '../platform/storageKeys';
 import { translate } from '../i18n/translate';
 import { useConnectionStore } from '../servers/useConnectionStore';
 import { useServersStore } from '../servers/useServersStore';
+import { compactJsonLengthAtLeast } from './compactJsonLength';
 import {
   MANUAL_HOST,
   makeCompareSlot,
@@ -49,6 +51,12 @@ export const useJsonCompareStore = defineStore('jsonCompare', () => {
   const canCompare = computed(() => left.value !== null && right.value !== null);
   // Once the slots are known here they are the truth: a slot whose write failed stays in use.
   let known = false;
+  /**
+   * Sides holding a document that storage cannot keep whatever else it holds: while one is shown,
+   * a write of the slots would only be refused, so it is not made (making 10 MB into text takes
+   * longer than parsing it).
+   */
+  const tooLarge: Record<CompareSide, boolean> = { left: false, right: false };
 
   function take(slots: StoredCompareSlots) {
     known = true;
@@ -60,6 +68,8 @@ export const useJsonCompareStore = defineStore('jsonCompare', () => {
     loading.value = true;
     try {
       const stored = await readStored();
+      if (!unsaved.value.left) tooLarge.left = false;
+      if (!unsaved.value.right) tooLarge.right = false;
       take({
         left: unsaved.value.left ? left.value : stored.left,
         right: unsaved.value.right ? right.value : stored.right,
@@ -69,12 +79,16 @@ export const useJsonCompareStore = defineStore('jsonCompare', () => {
     }
   }
 
-  async function writeSide(side: CompareSide, slot: CompareSlot | null) {
+  async function writeSide(side: CompareSide, slot: CompareSlot | null, slotTooLarge = false) {
     const current: StoredCompareSlots = known ? { left: left.value, right: right.value } : await readStored();
     const next: StoredCompareSlots = { ...current, [side]: slot };
+    tooLarge[side] = slotTooLarge;
     // Storage is limited (a few MB): a very large document is compared now but not kept for
     // the next start, rather than being dropped without a word.
-    if (await storedSlots.save(next)) unsaved.value = { left: false, right: false };
+    let saved = false;
+    if (tooLarge.left || tooLarge.right) console.warn('[compare] a document larger than storage keeps is shown; the slots are not stored');
+    else saved = await storedSlots.save(next);
+    if (saved) unsaved.value = { left: false, right: false };
     else unsaved.value = { ...unsaved.value, [side]: true };
     take(next);
   }
@@ -84,8 +98,13 @@ export const useJsonCompareStore = defineStore('jsonCompare', () => {
     await writeSide(side, makeCompareSlot(host, alias, hit));
   }
 
-  async function setFromManual(side: CompareSide, value: unknown) {
-    await writeSide(side, makeCompareSlot(MANUAL_HOST, null, value));
+  /** `text` is the JSON text `value` was parsed from, when there is one. */
+  async function setFromManual(side: CompareSide, value: unknown, text?: string) {
+    const slotTooLarge =
+      text !== undefined &&
+      text.length > STORAGE_KEEPS_AT_MOST_BYTES &&
+      compactJsonLengthAtLeast(text, STORAGE_KEEPS_AT_MOST_BYTES) > STORAGE_KEEPS_AT_MOST_BYTES;
+    await writeSide(side, makeCompareSlot(MANUAL_HOST, null, value), slotTooLarge);
   }
 
   async function clearSide(side: CompareSide) {
@@ -100,6 +119,8 @@ export const useJsonCompareStore = defineStore('jsonCompare', () => {
     if (!ok) return false;
     await getPlatformContext().storage.remove(STORAGE_KEYS.jsonCompare);
     unsaved.value = { left: false, right: false };
+    tooLarge.left = false;
+    tooLarge.right = false;
     take({ left: null, right: null });
     return true;
   }

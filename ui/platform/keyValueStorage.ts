@@ -1,5 +1,11 @@
 import type { KeyValueStorage } from './types';
 
+/**
+ * What the web view's local storage keeps for the origin, keys and values together, counted in
+ * bytes of at least one per character: a value longer than this in characters is always refused.
+ */
+export const STORAGE_KEEPS_AT_MOST_BYTES = 5 * 1024 * 1024;
+
 /** JSON values by key in the web view's persistent storage of the page's origin. */
 export function createWebKeyValueStorage(store: Storage = window.localStorage): KeyValueStorage {
   return {
