@@ -79,6 +79,9 @@ export default defineConfig({
     target: 'es2022',
     assetsInlineLimit: 0,
     chunkSizeWarningLimit: 2000,
+    // The web view does not reuse a preloaded module for its import from the embedded origin (it
+    // asks the host for the file twice): no preload links and no preload helper.
+    modulePreload: false,
     rollupOptions: {
       input: {
         index: fileURLToPath(new URL('./index.html', import.meta.url)),
