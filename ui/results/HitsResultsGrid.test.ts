@@ -142,6 +142,42 @@ describe('HitsResultsGrid with many cards', () => {
     expect(placeholders()).toEqual(range(first.length / CARD_BLOCK_SIZE, blocks - 1));
   });
 
+  it('lets one stand-in hold the blocks far beyond the drawn ones, and gives them their own as it comes near', async () => {
+    const observer = stubObserver();
+    const hits = Array.from({ length: 600 }, (_, i) => ({ _id: `d${i}` }));
+    const { wrapper } = mountWithApp(HitsResultsGrid, { props: { hits }, attach: true });
+    const standIns = () =>
+      wrapper.findAll('.hits-grid__placeholder').map((p) => ({
+        block: Number(p.attributes('data-block')),
+        cards: Number(p.attributes('data-cards')),
+        shared: p.attributes('data-shared') !== undefined,
+      }));
+    // Every hit is drawn or held by exactly one stand-in, whatever has been separated so far.
+    const heldOnce = () => {
+      const list = standIns();
+      expect(drawn(wrapper).length + list.reduce((sum, p) => sum + p.cards, 0)).toBe(600);
+      expect(list.map((p) => p.block)).toEqual([...new Set(list.map((p) => p.block))].sort((a, b) => a - b));
+    };
+    heldOnce();
+    const shared = () => standIns().find((p) => p.shared);
+    const first = shared()!;
+    expect(standIns().length).toBeLessThan(40);
+    observer.show(first.block);
+    await flushPromises();
+    heldOnce();
+    expect(shared()!.block).toBeGreaterThan(first.block);
+    // Near the view again and again, until every block has a stand-in of its own.
+    for (let i = 0; i < 100 && shared(); i++) {
+      observer.show(shared()!.block);
+      await flushPromises();
+    }
+    expect(shared()).toBeUndefined();
+    heldOnce();
+    observer.show(99);
+    await flushPromises();
+    expect(drawn(wrapper).slice(-6)).toEqual(range(594, 600));
+  });
+
   it('S on the last drawn card draws the next block and moves there', async () => {
     stubObserver();
     const { wrapper } = mountWithApp(HitsResultsGrid, { props: { hits: many }, attach: true });

@@ -5,6 +5,9 @@
 /** Cards per block: a multiple of every column count, so a row of cards never spans two blocks. */
 export const CARD_BLOCK_SIZE = 6;
 
+/** Blocks after the drawn ones that have a stand-in of their own; the ones beyond share one. */
+export const OWN_STAND_INS = 24;
+
 /** How far beyond the view a block is drawn before it is scrolled to. */
 export const CARD_NEAR_MARGIN_PX = 1500;
 
