@@ -13,7 +13,7 @@ import http from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { CALLBACK_TRACE, addStyle, flag, fmt, injectUiModule, median, numberOption, pairedRatio, ratio, runInPage, textOption, withBenchApp } from '../lib/benchTools.js';
 import { type Browser } from '../../e2e/lib/index.js';
-import { CARD_NEAR_MARGIN_PX } from '../../ui/results/cardBlocks.js';
+import { CARD_BLOCK_SIZE, CARD_NEAR_MARGIN_PX } from '../../ui/results/cardBlocks.js';
 
 const RUNS = Math.round(numberOption('--runs', 7));
 const ONLY_SIZE = textOption('--hits');
@@ -152,7 +152,8 @@ const ROUND_TRIP = `
     else if (size <= 200 ? shown !== size : shown === 0 || shown >= size) problem = shown + ' of ' + size + ' rows drawn';
   } else {
     const waiting = placeholders();
-    const held = waiting.reduce((sum, el) => sum + Number(el.dataset.cards), 0);
+    // A stand-in says how many cards it holds (builds before that held one block each).
+    const held = waiting.reduce((sum, el) => sum + Number(el.dataset.cards ?? Math.min(${CARD_BLOCK_SIZE}, size - Number(el.dataset.block) * ${CARD_BLOCK_SIZE})), 0);
     if (document.querySelector('.hits-grid__card')?.dataset.resultPos !== '0') problem = 'the cards do not start at the first hit';
     else if (shown + held !== size) problem = shown + ' cards and ' + held + ' waiting in blocks, of ' + size + ' hits';
     else if (waiting.some(nearView)) problem = 'a block near the view is not drawn';
