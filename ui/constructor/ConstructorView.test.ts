@@ -6,6 +6,8 @@ import { mountWithApp } from '../test/mountWithApp';
 import { useConnectionStore } from '../servers/useConnectionStore';
 import { useDesktopUpdaterStore } from '../updater/useDesktopUpdaterStore';
 import ConstructorView from './ConstructorView.vue';
+// The view loads its results area on its own; loaded here first, it is ready when the view asks.
+import './SearchResults.vue';
 import { useClusterDataStore } from './useClusterDataStore';
 import { useConstructorStore } from './useConstructorStore';
 import { createPinia, setActivePinia } from 'pinia';
@@ -63,6 +65,8 @@ async function chooseIndex(w: VueWrapper, name: string) {
   await indexInput(w).trigger('focus');
   await w.get(`.index-suggestions__pick[data-name="${name}"]`).trigger('mousedown');
   await flushPromises();
+  // The results area comes with the form once an index is chosen; its code loads on its own.
+  await vi.waitFor(() => expect(w.find('.results-viewer').exists()).toBe(true));
 }
 
 describe('ConstructorView index picker', () => {
