@@ -216,8 +216,9 @@ describe('host hardening', () => {
         const response = await fetch(arguments[0], { cache: 'no-store', headers: { 'Zentavo-Body-Read': '1' } });
         if (response.status !== 200) return { failure: await response.text() };
         const chunk = new Uint8Array(await response.arrayBuffer());
-        if (chunk[chunk.length - 1] === 1) break;
         parts.push(chunk.subarray(0, chunk.length - 1));
+        // The last bytes come with the end marker 1.
+        if (chunk[chunk.length - 1] === 1) break;
       }
       const all = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
       let at = 0;
