@@ -141,9 +141,10 @@ const THROUGH_BRIDGE = `
     let length = 0;
     for (;;) {
       const chunk = await read(head.rid);
-      if (chunk[chunk.length - 1] === 1) break;
       parts.push(chunk.subarray(0, chunk.length - 1));
       length += chunk.length - 1;
+      // The last bytes come with the end marker 1.
+      if (chunk[chunk.length - 1] === 1) break;
     }
     const all = new Uint8Array(length);
     let at = 0;

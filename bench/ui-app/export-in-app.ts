@@ -1,21 +1,23 @@
 // Exporting every hit of a search in the running application against a reference client of ours
 // that sends the same requests (point in time, pages of 1000 with search_after on _shard_doc) with
 // Node's fetch and writes the same NDJSON file. In one run: the seconds and documents per second
-// of both and their ratio, the application's memory growth during its export (PSS of the host
-// and its web processes, sampled every 250 ms) and the longest time the page could not run
-// anything else. The index (`export-bench`, `--docs` documents of about 400 bytes) is seeded once
-// and kept; `--reseed` loads it again. Never passes or fails.
+// of both, their ratio and whether the two files are the same, the application's memory growth
+// during its export (PSS of the host and its web processes, sampled every 250 ms: the peak, the
+// course by quarters and each process's own) and the longest time the page could not run anything
+// else, beside the same watch over the idle page afterwards. The index (`transfer-export-bench`,
+// `--docs` documents of about 300 bytes) is seeded and deleted afterwards; `--keep` keeps it for
+// the next run, `--reseed` loads it again. Never passes or fails.
 //   set -a; . testcluster/.state/env; set +a
-//   cd e2e && node --import tsx ../bench/ui-app/export-in-app.ts [--docs 200000] [--url http://127.0.0.1:9240]
+//   cd e2e && node --import tsx ../bench/ui-app/export-in-app.ts [--docs 200000] [--url http://127.0.0.1:9240] [--keep]
 import fs from 'node:fs';
 import path from 'node:path';
 import { TASK_WATCH, flag, fmt, numberOption, ratio, runInPage, textOption, withBenchApp } from '../lib/benchTools.js';
-import { memoryOf, waitFor } from '../../e2e/lib/index.js';
+import { commandName, memoryOf, waitFor } from '../../e2e/lib/index.js';
 import { enterHost } from '../../e2e/tests/directPage.js';
 
 const DOCS = Math.round(numberOption('--docs', 200000));
 const URL = textOption('--url') || process.env.ZT_ELASTICSEARCH9_URL || process.env.ZT_OPENSEARCH3_URL || '';
-const INDEX = 'export-bench';
+const INDEX = 'transfer-export-bench';
 const PAGE = 1000;
 
 function sourceOf(n: number) {
@@ -116,12 +118,22 @@ async function main(): Promise<void> {
     await browser.$('[data-testid="export-start"]').waitForDisplayed({ timeout: 5000 });
     const processes = await app.appProcesses();
     const before = (await memoryOf(processes)).pssKiB;
+    // Each process's own growth, to see which one grows.
+    const names = await Promise.all(processes.map((pid) => commandName(pid)));
+    const eachBefore = await Promise.all(processes.map(async (pid) => (await memoryOf([pid])).pssKiB));
+    const eachPeak = [...eachBefore];
     await browser.execute(`${TASK_WATCH} window.__stopWatch = watchTasks();`);
     const started = performance.now();
     await browser.$('[data-testid="export-start"]').click();
     let peak = before;
+    // The whole app's PSS over the export, to tell a steady climb from a level reached early.
+    const course: number[] = [];
     const sampler = setInterval(() => {
-      void memoryOf(processes).then((m) => (peak = Math.max(peak, m.pssKiB)), () => undefined);
+      void memoryOf(processes).then((m) => {
+        peak = Math.max(peak, m.pssKiB);
+        course.push(m.pssKiB);
+      }, () => undefined);
+      processes.forEach((pid, k) => void memoryOf([pid]).then((m) => (eachPeak[k] = Math.max(eachPeak[k], m.pssKiB)), () => undefined));
     }, 250);
     const end = await waitFor('the export to end', async () => {
       const text = await browser.execute(`return document.querySelector('[data-testid="export-result"], [data-testid="export-error"]')?.innerText ?? ''`);
@@ -129,20 +141,32 @@ async function main(): Promise<void> {
     }, 3_600_000).finally(() => clearInterval(sampler));
     const appMs = performance.now() - started;
     const longest = Number(await browser.execute('return window.__stopWatch()'));
+    // The same watch over the idle page for a while: what the machine's load alone does to the gaps.
+    await browser.execute(`${TASK_WATCH} window.__stopWatch = watchTasks();`);
+    await new Promise((resolve) => setTimeout(resolve, Math.min(appMs, 10000)));
+    const idleLongest = Number(await browser.execute('return window.__stopWatch()'));
     const file = end.match(/(\/\S+\.ndjson)/)?.[1];
     const appBytes = file ? fs.statSync(file).size : 0;
     const referenceBytes = fs.statSync(referenceFile).size;
+    const same = file ? fs.readFileSync(file).equals(fs.readFileSync(referenceFile)) : false;
 
     console.log(`cluster ${URL} (${openSearch ? 'OpenSearch' : 'Elasticsearch'} ${root.json?.version?.number}), ${DOCS} documents`);
     console.log(`app:       ${fmt(appMs / 1000, 1)} s, ${fmt(DOCS / (appMs / 1000))} documents/s, ${appBytes} bytes; ${end}`);
-    console.log(`reference: ${fmt(referenceMs / 1000, 1)} s, ${fmt(DOCS / (referenceMs / 1000))} documents/s, ${referenceBytes} bytes`);
+    console.log(`reference: ${fmt(referenceMs / 1000, 1)} s, ${fmt(DOCS / (referenceMs / 1000))} documents/s, ${referenceBytes} bytes; the two files are ${same ? 'the same' : 'DIFFERENT'}`);
     console.log(`throughput app / reference: ${ratio(referenceMs, appMs)} (target ≥ 0.8×)`);
     console.log(`memory growth during the export: ${fmt((peak - before) / 1024, 1)} MiB PSS (target ≤ 50 MiB)`);
-    console.log(`longest time the page could not run anything else: ${fmt(longest)} ms (target ≤ 50 ms)`);
+    const quarters = [0.25, 0.5, 0.75, 1].map((q) => course[Math.max(0, Math.ceil(q * course.length) - 1)] ?? before);
+    console.log(`  growth at a quarter, half, three quarters and the end of the export: ${quarters.map((kib) => fmt((kib - before) / 1024, 1)).join(', ')} MiB`);
+    console.log(`  per process, peak − start: ${processes.map((_, k) => `${names[k]} ${fmt((eachPeak[k] - eachBefore[k]) / 1024, 1)} MiB`).join(', ')}`);
+    console.log(`longest time the page could not run anything else: ${fmt(longest)} ms (target ≤ 50 ms); the same watch over the idle page afterwards (${fmt(Math.min(appMs, 10000) / 1000, 1)} s): ${fmt(idleLongest)} ms`);
   });
 }
 
-main().catch((error: unknown) => {
+async function removeIndex(): Promise<void> {
+  if (!flag('--keep')) await call('DELETE', `/${INDEX}`).catch(() => undefined);
+}
+
+main().finally(removeIndex).catch((error: unknown) => {
   console.error(error);
   process.exitCode = 1;
 });

@@ -140,8 +140,8 @@ async function main() {
       const longest: number[] = [];
       const idle: number[] = [];
       for (let round = 0; round <= RUNS; round++) {
-        const appIndex = `bench-import-app-${round}`;
-        const refIndex = `bench-import-ref-${round}`;
+        const appIndex = `transfer-import-app-${round}`;
+        const refIndex = `transfer-import-ref-${round}`;
         names.push(appIndex, refIndex);
         for (const name of [appIndex, refIndex]) await cluster('DELETE', `${name}?ignore_unavailable=true`);
         // Alternate which goes first, so neither always meets a cluster still busy with the other.

@@ -124,7 +124,7 @@ export type BridgeResponse =
       /** Hex SHA-256 of the body, computed in the page. */
       sha256: string;
       bodyRead: boolean;
-      /** Every BodyChunk as [data length, marker]; the last one is [0, 1] for the end. */
+      /** Every BodyChunk as [data length, marker]; the last one has marker 1 (the end). */
       chunks: Array<[number, number]>;
     }
   | { ok: false; stage: 'httpFetch' | 'httpSend' | 'httpReadBody'; error: string; head?: BridgeResponseHead; bodyLength?: number };
@@ -153,11 +153,11 @@ const exchange = async (config, forceRead, digestOnly, via) => {
       try { chunk = await readChunk(head.rid, via); }
       catch (e) { return { ok: false, stage: 'httpReadBody', failure: errorText(e), head, bodyLength: length }; }
       const marker = chunk.length ? chunk[chunk.length - 1] : -1;
-      if (marker === 1) { chunks.push([chunk.length - 1, 1]); break; }
       chunks.push([chunk.length - 1, marker]);
-      if (marker !== 0) break;
+      if (marker !== 0 && marker !== 1) break;
       parts.push(chunk.subarray(0, chunk.length - 1));
       length += chunk.length - 1;
+      if (marker === 1) break;
     }
   }
   const all = new Uint8Array(length);

@@ -2,10 +2,12 @@
 // export dialog driven by clicks, and the file in Downloads read back against the cluster, as
 // NDJSON and as CSV, on every cluster of the matrix. Then a connection cut in the middle of an
 // export (a loopback proxy between the app and the cluster): the clear error, and the pages
-// written before the cut kept in the file; and Cancel, which closes the point in time.
+// written before the cut kept in the file; and Cancel, which closes the point in time. On one
+// cluster, gzip: offered exactly where the page can compress, and its file holds the same lines.
 import { after, before, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
+import zlib from 'node:zlib';
 import http from 'node:http';
 import path from 'node:path';
 import { appPerSuite, matrixClusters, readBody, startHttpServer, testOnClusters, waitFor, type Browser, type MatrixCluster, type TestServer } from '../lib/index.js';
@@ -109,7 +111,7 @@ async function closeDialog(browser: Browser): Promise<void> {
 function namedFile(text: string, downloads: string): string {
   const at = text.indexOf(downloads);
   assert.ok(at >= 0, `the text names a file in Downloads: ${text}`);
-  const file = text.slice(at).match(/^\S+?\.(ndjson|csv)/)?.[0];
+  const file = text.slice(at).match(/^\S+?\.(ndjson|csv)(\.gz)?(?=\s|$)/)?.[0];
   assert.ok(file && fs.existsSync(file), `the named file exists: ${text}`);
   return file;
 }
@@ -225,6 +227,41 @@ describe('export every matching document', () => {
     }
     await closeDialog(browser);
   });
+
+  testOnClusters(
+    'perProduct',
+    'gzip is offered where the page can compress, and its file decompresses to the lines of every match',
+    async (cluster) => {
+      const { browser, downloadsDir } = app();
+      await closeLeftDialog(browser);
+      await useCluster(browser, cluster);
+      await runSearchByHand(browser, cluster.url);
+      await click(browser, '[data-testid="export-all"]');
+      await browser.$(DIALOG).waitForDisplayed({ timeout: 5000 });
+      const canCompress = (await browser.execute('return typeof CompressionStream === "function"')) === true;
+      const offered = await browser.$('[data-testid="export-gzip"]').isExisting();
+      assert.equal(offered, canCompress, `gzip offered: ${offered}; CompressionStream in the page: ${canCompress}`);
+      if (!canCompress) {
+        await closeDialog(browser);
+        return;
+      }
+      await click(browser, '[data-testid="export-format"] input[value="ndjson"]');
+      await click(browser, '[data-testid="export-gzip"]');
+      await waitFor('the name to end in .ndjson.gz', async () => (await browser.$('[data-testid="export-file-name"]').getValue()).endsWith('.ndjson.gz'), 5000);
+      await click(browser, '[data-testid="export-start"]');
+      const end = await waitFor('the end of the export', async () => (await shownText(browser, RESULT)) || (await shownText(browser, ERROR)) || undefined, 120000);
+      assert.match(end, /^Exported 2,800 documents to /);
+      const file = namedFile(end, downloadsDir);
+      assert.match(file, /\.ndjson\.gz$/);
+      const lines = zlib.gunzipSync(fs.readFileSync(file)).toString('utf8').trimEnd().split('\n');
+      const hits = lines.map((line) => JSON.parse(line) as { _index: string; _id: string; _source: unknown });
+      assert.equal(hits.length, MATCHING);
+      assert.deepEqual(new Set(hits.map((hit) => hit._id)), expectedIds(), 'every matching id once');
+      for (const hit of hits) assert.deepEqual(hit._source, sourceOf(Number(hit._id.slice(1))), hit._id);
+      await closeDialog(browser);
+    },
+    { where: (cluster) => cluster.product === 'opensearch' },
+  );
 
   testOnClusters('perProduct', 'a connection cut in the middle: the clear error, the pages before it kept in the file', async (cluster) => {
     const { browser, downloadsDir } = app();

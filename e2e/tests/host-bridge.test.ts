@@ -113,10 +113,16 @@ const expectOk = (r: BridgeResponse) => {
   return r;
 };
 
-/** Every chunk carries data and marker 0 except the last, which is the single byte 1. */
+/**
+ * Every chunk carries data and marker 0 except the last, which carries marker 1: with the body's
+ * last bytes, or alone when they came in the chunk before.
+ */
 function assertWellFramed(r: Extract<BridgeResponse, { ok: true }>) {
   assert.ok(r.chunks.length > 0, 'no chunk read');
-  assert.deepEqual(r.chunks.at(-1), [0, 1], 'the body must end with the single byte 1');
+  const [lastLength, lastMarker] = r.chunks.at(-1)!;
+  assert.equal(lastMarker, 1, 'the body must end with marker 1');
+  assert.ok(lastLength <= CHUNK_LIMIT, `last chunk of ${lastLength} bytes`);
+  assert.ok(lastLength > 0 || r.chunks.length === 1 || r.chunks.at(-2)![1] === 0, 'an end alone follows a data chunk');
   for (const [length, marker] of r.chunks.slice(0, -1)) {
     assert.equal(marker, 0);
     assert.ok(length > 0 && length <= CHUNK_LIMIT, `chunk of ${length} bytes`);
@@ -278,7 +284,7 @@ describe('host bridge', () => {
       ['a body of a few MB', 5 * MiB + 7],
     ];
     for (const [name, size] of sizes) {
-      test(`${name} arrives byte-exact and ends with a separate end marker, read either way`, async () => {
+      test(`${name} arrives byte-exact and ends with the end marker, read either way`, async () => {
         for (const readVia of ['fetch', 'message'] as const) {
           const r = expectOk(await httpThroughBridge(app.browser, { url: `${server.url}/bytes/${size}`, digestOnly: size > MiB, readVia }));
           assert.equal(r.bodyLength, size, readVia);
@@ -356,7 +362,7 @@ describe('host bridge', () => {
       // A body id is spent by the end marker.
       let chunk = await callBridge<Buffer>(app.browser, 'httpReadBody', { rid: head.value.rid });
       while (chunk.ok && chunk.value.at(-1) === 0) chunk = await callBridge<Buffer>(app.browser, 'httpReadBody', { rid: head.value.rid });
-      assert.ok(chunk.ok && chunk.value.length === 1 && chunk.value[0] === 1);
+      assert.ok(chunk.ok && chunk.value.at(-1) === 1);
       assertFailedWithText(await callBridge(app.browser, 'httpReadBody', { rid: head.value.rid }), 'reading after the end');
       // A cancelled body is gone; cancelling in the middle of a large body leaves the host serving.
       const big = await callBridge<{ rid: number }>(app.browser, 'httpSend', { rid: await fetchOne(`${server.url}/bytes/${5 * MiB + 7}`) });

@@ -1,6 +1,7 @@
 // What a hostile page, frame, link or server must not get from the host: the bridge from a
 // frame, windows and external URLs without a click, script the page did not ship, body chunks
-// through images, links and navigations, and files outside a real Downloads folder.
+// through images, links and navigations, file appends but from a script's fetch, and files outside
+// a real Downloads folder.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import crypto from 'node:crypto';
@@ -216,8 +217,9 @@ describe('host hardening', () => {
         const response = await fetch(arguments[0], { cache: 'no-store', headers: { 'Zentavo-Body-Read': '1' } });
         if (response.status !== 200) return { failure: await response.text() };
         const chunk = new Uint8Array(await response.arrayBuffer());
-        if (chunk[chunk.length - 1] === 1) break;
         parts.push(chunk.subarray(0, chunk.length - 1));
+        // The last bytes come with the end marker 1.
+        if (chunk[chunk.length - 1] === 1) break;
       }
       const all = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
       let at = 0;
@@ -229,6 +231,36 @@ describe('host hardening', () => {
     assert.equal(read.length, BODY.length, 'a chunk was taken by something other than the reading fetch');
     assert.equal(read.sha256, sha256(BODY));
     assert.deepEqual(await fs.readdir(app.downloadsDir), before, 'the web view saved a file by itself');
+  });
+
+  test('bytes for an open file are taken only from a script fetch posting them with the header', async () => {
+    const { browser } = app;
+    const file = path.join(app.downloadsDir, 'posted.ndjson');
+    const opened = await callBridge<{ handle: number }>(browser, 'openDownloadsFile', { path: file, mode: 'create' });
+    assert.ok(opened.ok, JSON.stringify(opened));
+    const post = (url: string, init: Record<string, unknown>) =>
+      browser.execute(
+        `return fetch(arguments[0], arguments[1]).then(async (r) => [r.status, await r.text()], (e) => ['failed', String(e)])`,
+        url,
+        init,
+      ) as Promise<[number | string, string]>;
+    const at = `/__bridge/file/${opened.value.handle}`;
+    const refused: Array<[string, string, Record<string, unknown>, number]> = [
+      ['a post without the header', at, { method: 'POST', body: 'plain\n' }, 403],
+      ['a read of the address', at, { headers: { 'Zentavo-File-Append': '1' } }, 403],
+      ['a malformed handle', '/__bridge/file/x1', { method: 'POST', headers: { 'Zentavo-File-Append': '1' }, body: 'x\n' }, 400],
+      ['a handle never opened', `/__bridge/file/${opened.value.handle + 100}`, { method: 'POST', headers: { 'Zentavo-File-Append': '1' }, body: 'x\n' }, 500],
+    ];
+    for (const [name, url, init, status] of refused) {
+      const [answered, text] = await post(url, init);
+      assert.equal(answered, status, `${name}: ${text}`);
+    }
+    assert.deepEqual(await post(at, { method: 'POST', headers: { 'Zentavo-File-Append': '1' }, body: 'é,"q"\n' }), [200, '']);
+    assert.ok((await callBridge(browser, 'closeDownloadsFile', { handle: opened.value.handle })).ok);
+    assert.equal(await fs.readFile(file, 'utf8'), 'é,"q"\n', 'only the accepted post was written');
+    const [closed, text] = await post(at, { method: 'POST', headers: { 'Zentavo-File-Append': '1' }, body: 'late\n' });
+    assert.equal(closed, 500, text);
+    assert.match(text, /^appendDownloadsFile: unknown file handle/);
   });
 });
 

@@ -6,7 +6,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs/promises';
 import path from 'node:path';
-import type http from 'node:http';
+import http from 'node:http';
 import { appPerSuite, readBody, startHttpServer, testOnClusters, waitFor, type Browser, type MatrixCluster, type TestServer } from '../lib/index.js';
 import { click, typeInto, waitForText } from '../lib/pointer.js';
 import { connectByTyping, openView, readableText, useCluster } from './person-path-page.js';
@@ -103,6 +103,33 @@ const SOURCES_FILE = ['{"n":1,"label":"first"}', '{"n":2,"label":"second, \\"quo
 
 const CSV_FILE = '_id,name,city,note\r\nc1,"Smith, Jane",Zürich,"said ""hi""\ntwice"\r\nc2,Bob,東京,\r\n';
 
+/** A loopback proxy in front of a cluster that holds every `_bulk` request back for `delayMs` (a slow peer). */
+async function slowBulkProxy(target: string, delayMs: number): Promise<TestServer> {
+  return startHttpServer(async (req: http.IncomingMessage, res: http.ServerResponse) => {
+    const body = await readBody(req);
+    if (req.method === 'POST' && /\/_bulk(\?|$)/.test(req.url ?? '')) {
+      await new Promise((resolve) => setTimeout(resolve, delayMs));
+      // The app gave this batch up (Cancel) while it was held back: it never reached the cluster.
+      if (req.socket.destroyed) return;
+    }
+    const headers = { ...req.headers };
+    delete headers.host;
+    // A connection of its own per request, given up with the app's: a batch the app cancelled
+    // while it was held back must not keep a connection to the cluster open.
+    const forwarded = http.request(`${target}${req.url}`, { method: req.method, headers, agent: false }, (answer) => {
+      if (res.destroyed) {
+        answer.resume();
+        return;
+      }
+      res.writeHead(answer.statusCode ?? 502, answer.headers);
+      answer.pipe(res);
+    });
+    res.on('close', () => forwarded.destroy());
+    forwarded.on('error', () => req.socket.destroy());
+    forwarded.end(body);
+  });
+}
+
 describe('importing files into an index', () => {
   const app = appPerSuite({ window: [1280, 1000] });
   let folder = '';
@@ -167,15 +194,18 @@ describe('importing files into an index', () => {
 
   testOnClusters('perProduct', 'a file of many batches: cancelled half-way, then imported again whole with its ids (no duplicates)', async (cluster) => {
     const { browser } = app();
-    const index = `import-many-${cluster.id}`;
-    const total = 40_000;
+    const index = `transfer-import-many-${cluster.id}`;
+    // Ten batches of 1000, each held back on its way to the cluster, so that Cancel falls between
+    // batches with most of them still to send, however fast the app and the cluster are.
+    const total = 10_000;
     const file = path.join(folder, 'many.ndjson');
     const lines: string[] = [];
     for (let i = 0; i < total; i++) lines.push(`{"_index":"src","_id":"d${i}","_source":{"i":${i},"text":"document ${i}, with \\"quotes\\" and é","tags":["t${i % 7}"]}}`);
     await fs.writeFile(file, lines.join('\n') + '\n');
     await removeIndex(cluster, index);
+    const slowed = await slowBulkProxy(cluster.url, 600);
     try {
-      await useCluster(browser, cluster);
+      await useCluster(browser, { ...cluster, url: slowed.url });
       await openView(browser, 'indexes', VIEW);
       await click(browser, '[data-testid="import-open"]');
       await sendFile(browser, file);
@@ -194,10 +224,11 @@ describe('importing files into an index', () => {
       assert.equal(end.phase, 'done', end.text);
       assert.match(await readableText(browser, '[data-testid="import-progress"]'), /documents\/s/);
       assert.equal(await countIn(cluster, index), total);
-      assert.deepEqual(JSON.parse(await documentText(cluster, index, 'd39999'))._source, { i: 39999, text: 'document 39999, with "quotes" and é', tags: [`t${39999 % 7}`] });
+      assert.deepEqual(JSON.parse(await documentText(cluster, index, 'd9999'))._source, { i: 9999, text: 'document 9999, with "quotes" and é', tags: [`t${9999 % 7}`] });
       await closeDialog(browser);
     } finally {
       await leaveDialog(browser);
+      await slowed.close();
       await removeIndex(cluster, index);
     }
   });

@@ -1,4 +1,4 @@
-// Every view, menu and panel of the real app, filled with content from a real cluster, in every
+// Every view, menu, panel and dialog of the real app, filled with content from a real cluster, in every
 // language at a wide and a narrow window: no text may be cut off or spill out of its box, and
 // neither the window nor a menu may scroll sideways. Text ends in an ellipsis only where it is
 // meant to (RULES below).
@@ -381,9 +381,23 @@ async function measureConstructor(browser: Browser, findings: Findings): Promise
   await browser.$('.confirm-dialog').waitForExist({ reverse: true, timeout: 5000 });
 }
 
+/** The export dialog of the shown search: its choices, then its progress and the end naming the file. */
+async function measureExportDialog(browser: Browser, findings: Findings): Promise<void> {
+  await toMiddle(browser, '[data-testid="export-all"]');
+  await browser.$('[data-testid="export-all"]').click();
+  await browser.$('[data-testid="export-dialog"]').waitForExist({ timeout: 5000 });
+  await measure(browser, findings, 'export dialog');
+  await browser.$('[data-testid="export-start"]').click();
+  await browser.$('[data-testid="export-result"], [data-testid="export-error"]').waitForExist({ timeout: 30000 });
+  await measure(browser, findings, 'export dialog at its end');
+  await browser.$('[data-testid="export-close"]').click();
+  await browser.$('[data-testid="export-dialog"]').waitForExist({ reverse: true, timeout: 5000 });
+}
+
 async function measureDirect(browser: Browser, findings: Findings): Promise<void> {
   await showTab(browser, 'direct', '[data-testid="direct-response"] .results-viewer');
   await measure(browser, findings, 'direct query with a reply');
+  await measureExportDialog(browser, findings);
   await browser.$('[data-tab="viewer"]').click();
   await browser.$('[data-testid="direct-preview"]').waitForExist({ timeout: 5000 });
   await measure(browser, findings, 'direct query as a command');
@@ -470,6 +484,15 @@ async function measureIndexes(browser: Browser, findings: Findings): Promise<voi
   await measure(browser, findings, 'index create dialog');
   await browser.$('[data-testid="index-create-cancel"]').click();
   await browser.$('[data-testid="index-create-dialog"]').waitForExist({ reverse: true, timeout: 5000 });
+  // The import dialog, then Start without a file: it asks for one and sends nothing.
+  await browser.$('[data-testid="import-open"]').click();
+  await browser.$('[data-testid="import-dialog"]').waitForExist({ timeout: 5000 });
+  await measure(browser, findings, 'import dialog');
+  await browser.$('[data-testid="import-start"]').click();
+  await browser.$('[data-testid="import-problem"]').waitForExist({ timeout: 5000 });
+  await measure(browser, findings, 'import dialog asking for a file');
+  await browser.$('[data-testid="import-close"]').click();
+  await browser.$('[data-testid="import-dialog"]').waitForExist({ reverse: true, timeout: 5000 });
 }
 
 describe('text fits its box in every language', { skip: needClusters('ZT_OS_URL') }, () => {

@@ -38,11 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto chunk = queue.take();
     if (!chunk) return;
     if (chunk->empty() || chunk->size() > zentavo::BodyQueue::kMaxChunkData + 1) __builtin_trap();
+    if (ended) __builtin_trap();
+    delivered.append(*chunk, 0, chunk->size() - 1);
     if (chunk->back() == zentavo::BodyQueue::kEndMarker) {
-      if (chunk->size() != 1 || ended) __builtin_trap();
+      if (!queue.finished() || queue.queuedBytes() != 0) __builtin_trap();
       ended = true;
-    } else {
-      delivered.append(*chunk, 0, chunk->size() - 1);
     }
   };
   for (std::size_t i = 0; i < size && !queue.finished(); ++i) {

@@ -1,13 +1,17 @@
-#include "core/FileStreams.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <mutex>
 #include <thread>
 #include <vector>
+
+#include "core/FileStreams.h"
+#include "ops/Operations.h"
 
 namespace fs = std::filesystem;
 
@@ -127,6 +131,57 @@ TEST_F(FileStreamsTest, DroppingHandlesDuringAWriteLetsTheWriteFinish) {
   streams.closeAll();
   writer.join();
   EXPECT_EQ(fs::file_size(downloads / "big.ndjson") % piece.size(), 0u);
+}
+
+// Tasks posted to "the main loop" wait here until the test runs them.
+class WaitingPoster final : public TaskPoster {
+ public:
+  void post(std::function<void()> task) override {
+    std::lock_guard lock(mutex_);
+    tasks_.push_back(std::move(task));
+    posted_.notify_all();
+  }
+  // Runs posted tasks until `count` have run.
+  void run(std::size_t count) {
+    for (std::size_t done = 0; done < count; ++done) {
+      std::function<void()> task;
+      {
+        std::unique_lock lock(mutex_);
+        posted_.wait(lock, [this] { return !tasks_.empty(); });
+        task = std::move(tasks_.front());
+        tasks_.erase(tasks_.begin());
+      }
+      task();
+    }
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable posted_;
+  std::vector<std::function<void()>> tasks_;
+};
+
+// Bytes the page posts go through the file writer in the order they came; each answer comes on the
+// main loop, a failed write with its reason.
+TEST_F(FileStreamsTest, PostedAppendsAreWrittenInOrderAndAnsweredOnTheMainLoop) {
+  std::uint64_t handle = openNew("posted.ndjson");
+  WaitingPoster mainThread;
+  std::vector<std::string> answers;
+  {
+    SerialWorker writer(4);
+    const auto answer = [&answers](Status written) { answers.push_back(written.ok() ? "ok" : written.error()); };
+    appendToDownloadsFile(streams, writer, mainThread, handle, std::string(1024 * 1024, 'a'), answer);
+    appendToDownloadsFile(streams, writer, mainThread, handle, "b\n", answer);
+    appendToDownloadsFile(streams, writer, mainThread, handle + 1, "lost\n", answer);
+    EXPECT_TRUE(answers.empty()) << "answered before the main loop ran";
+    mainThread.run(3);
+  }
+  ASSERT_EQ(answers.size(), 3u);
+  EXPECT_EQ(answers[0], "ok");
+  EXPECT_EQ(answers[1], "ok");
+  EXPECT_EQ(answers[2], "unknown file handle " + std::to_string(handle + 1));
+  ASSERT_TRUE(streams.close(handle).ok());
+  EXPECT_EQ(read(downloads / "posted.ndjson"), std::string(1024 * 1024, 'a') + "b\n");
 }
 
 }  // namespace

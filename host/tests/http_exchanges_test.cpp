@@ -84,8 +84,7 @@ TEST_F(HttpLifecycle, RequestIdLivesUntilSendAndBodyIdUntilTheEndMarker) {
 
   http.onData(transfer, "hello");
   http.onDone(transfer, std::nullopt);
-  EXPECT_EQ(read(body)->value(), std::string("hello\0", 6));
-  EXPECT_EQ(read(body)->value(), std::string(1, '\1'));
+  EXPECT_EQ(read(body)->value(), std::string("hello\1", 6));
   auto gone = read(body);
   ASSERT_FALSE(gone->ok());
   EXPECT_EQ(gone->error(), "unknown body id " + std::to_string(body));
@@ -103,7 +102,9 @@ TEST_F(HttpLifecycle, SendWaitingForTheHeadIsAnsweredWhenItArrives) {
   EXPECT_GT(head->value().bodyId, 0u);
 }
 
-TEST_F(HttpLifecycle, BodyEndingAtAChunkBoundaryStillEndsWithASeparateMarker) {
+// A finished body's last bytes come with the end marker, so a reply read after it arrived whole
+// takes one read; a body that ended after its last bytes were taken ends with the marker alone.
+TEST_F(HttpLifecycle, TheLastBytesOfAFinishedBodyCarryTheEndMarker) {
   std::uint64_t body = openBody();
   std::uint64_t transfer = transfers.next - 1;
   std::string full(BodyQueue::kMaxChunkData, 'a');
@@ -111,13 +112,29 @@ TEST_F(HttpLifecycle, BodyEndingAtAChunkBoundaryStillEndsWithASeparateMarker) {
   http.onData(transfer, full.substr(1000));
   http.onDone(transfer, std::nullopt);
 
-  auto first = read(body);
-  ASSERT_TRUE(first->ok());
-  EXPECT_EQ(first->value().size(), BodyQueue::kMaxChunkData + 1);
-  EXPECT_EQ(first->value().back(), '\0');
-  EXPECT_EQ(first->value().substr(0, full.size()), full);
-  EXPECT_EQ(read(body)->value(), std::string(1, '\1'));
+  auto only = read(body);
+  ASSERT_TRUE(only->ok());
+  EXPECT_EQ(only->value().size(), BodyQueue::kMaxChunkData + 1);
+  EXPECT_EQ(only->value().back(), '\1');
+  EXPECT_EQ(only->value().substr(0, full.size()), full);
+  EXPECT_FALSE(read(body)->ok()) << "the body id is gone after its end";
   EXPECT_EQ(transfers.consumedBytes, 0u) << "a finished transfer is not resumed";
+
+  std::uint64_t larger = openBody();
+  transfer = transfers.next - 1;
+  http.onData(transfer, full + "tail");
+  http.onDone(transfer, std::nullopt);
+  auto first = read(larger);
+  ASSERT_TRUE(first->ok());
+  EXPECT_EQ(first->value(), full + '\0');
+  EXPECT_EQ(read(larger)->value(), std::string("tail\1", 5));
+
+  std::uint64_t later = openBody();
+  transfer = transfers.next - 1;
+  http.onData(transfer, "all");
+  EXPECT_EQ(read(later)->value(), std::string("all\0", 4));
+  http.onDone(transfer, std::nullopt);
+  EXPECT_EQ(read(later)->value(), std::string(1, '\1'));
 }
 
 TEST_F(HttpLifecycle, LargeBodiesComeInBoundedChunksAndReadingResumesTheTransfer) {

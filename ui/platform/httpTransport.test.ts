@@ -126,11 +126,22 @@ describe('HTTP transport', () => {
     expect(calls).toEqual(['fetch', 'send 7', 'read 9', 'read 9', 'cancel 9']);
   });
 
-  it('ends the body at a marker 1 that follows other bytes in its chunk, ignoring them', async () => {
-    const { bridge, calls } = fakeBridge({ chunks: [dataChunk(utf8('{"a":')), Uint8Array.from([...utf8('junk'), 1]), dataChunk(utf8('never'))] });
+  it('takes the bytes before a marker 1 as the last of the body and reads no further', async () => {
+    const { bridge, calls } = fakeBridge({ chunks: [dataChunk(utf8('{"a":')), Uint8Array.from([...utf8('1}'), 1]), dataChunk(utf8('never'))] });
     const res = await createBridgeHttpTransport(bridge).request({ url: 'http://h/' });
-    expect(res.rawText).toBe('{"a":');
+    expect(res.rawText).toBe('{"a":1}');
+    expect(res.data).toEqual({ a: 1 });
     expect(calls.filter((c) => c.startsWith('read'))).toHaveLength(2);
+  });
+
+  it.each([
+    ['a reply in several chunks comes as one array of its bytes', 200, [dataChunk(utf8('{"é":')), Uint8Array.from([...utf8('1}'), 1])], { bytes: '{"é":1}', rawText: '', data: null }],
+    ['a reply in one chunk with its end', 200, [Uint8Array.from([...utf8('[]'), 1])], { bytes: '[]', rawText: '', data: null }],
+    ['a failed reply still comes as text', 404, [Uint8Array.from([...utf8('{"error":"x"}'), 1])], { bytes: undefined, rawText: '{"error":"x"}', data: { error: 'x' } }],
+  ])('asked for bytes: %s', async (_name, status, chunks, expected) => {
+    const { bridge } = fakeBridge({ status, chunks });
+    const res = await createBridgeHttpTransport(bridge).request({ url: 'http://h/', replyAs: 'bytes' });
+    expect({ bytes: res.bytes && new TextDecoder().decode(res.bytes), rawText: res.rawText, data: res.data }).toEqual(expected);
   });
 
   describe('cancelled by its signal', () => {

@@ -77,21 +77,14 @@ async function cancelBody(bridge: HostBridge, rid: number): Promise<void> {
   }
 }
 
+/** Which body to read, and how it fails. */
+type BodyRead = [bridge: HostBridge, rid: number, fallbackMessage: string, signal: AbortSignal | undefined, limit: ReplyLimit];
+
 /**
- * Reads the body to its end as text. Each chunk is decoded as it comes (a character split across
- * chunks is carried over) and dropped, so the peak stays near the decoded pieces plus their join.
- * Beyond the limit the body is cancelled and the read fails.
+ * Reads the body to its end, handing each chunk's data to `take` as it comes. Beyond the limit
+ * the body is cancelled and the read fails.
  */
-async function readBodyText(
-  bridge: HostBridge,
-  rid: number,
-  fallbackMessage: string,
-  signal: AbortSignal | undefined,
-  limit: ReplyLimit,
-): Promise<string> {
-  // Decodes as the Encoding standard does: leading BOM dropped, malformed bytes as U+FFFD.
-  const decoder = new TextDecoder('utf-8');
-  const pieces: string[] = [];
+async function readBody(...[bridge, rid, fallbackMessage, signal, limit, take]: [...BodyRead, take: (data: Uint8Array) => void]): Promise<void> {
   let received = 0;
   for (;;) {
     let chunk: Uint8Array;
@@ -100,12 +93,7 @@ async function readBodyText(
       if (answer === ABORTED) throw new Aborted();
       chunk = answer instanceof Uint8Array ? answer : Uint8Array.from(answer as ArrayLike<number>);
       const marker = chunk.length > 0 ? chunk[chunk.length - 1] : -1;
-      // An end marker ends the body whatever precedes it in its chunk.
-      if (marker === BODY_END) {
-        pieces.push(decoder.decode());
-        return pieces.join('');
-      }
-      if (marker !== BODY_DATA) throw new Error('Malformed response body chunk');
+      if (marker !== BODY_DATA && marker !== BODY_END) throw new Error('Malformed response body chunk');
       received += chunk.length - 1;
       if (received > limit.maxBytes) throw tooLarge(limit);
     } catch (error) {
@@ -114,8 +102,43 @@ async function readBodyText(
       if (error instanceof ReplyTooLargeError) throw error;
       throw new Error(hostFailureText(error) || fallbackMessage, { cause: error });
     }
-    if (chunk.length > 1) pieces.push(decoder.decode(chunk.subarray(0, chunk.length - 1), { stream: true }));
+    if (chunk.length > 1) take(chunk.subarray(0, chunk.length - 1));
+    // The body's last bytes come with the end marker (or it comes alone).
+    if (chunk[chunk.length - 1] === BODY_END) return;
   }
+}
+
+/**
+ * The body as text. Each chunk is decoded as it comes (a character split across chunks is carried
+ * over) and dropped, so the peak stays near the decoded pieces plus their join.
+ */
+async function readBodyText(...args: BodyRead): Promise<string> {
+  // Decodes as the Encoding standard does: leading BOM dropped, malformed bytes as U+FFFD.
+  const decoder = new TextDecoder('utf-8');
+  const pieces: string[] = [];
+  await readBody(...args, (data) => {
+    pieces.push(decoder.decode(data, { stream: true }));
+  });
+  pieces.push(decoder.decode());
+  return pieces.join('');
+}
+
+/** The body as one array of bytes (a body of one chunk is that chunk itself). */
+async function readBodyBytes(...args: BodyRead): Promise<Uint8Array> {
+  const chunks: Uint8Array[] = [];
+  let length = 0;
+  await readBody(...args, (data) => {
+    chunks.push(data);
+    length += data.length;
+  });
+  if (chunks.length === 1) return chunks[0];
+  const joined = new Uint8Array(length);
+  let at = 0;
+  for (const chunk of chunks) {
+    joined.set(chunk, at);
+    at += chunk.length;
+  }
+  return joined;
 }
 
 export function createBridgeHttpTransport(bridge: HostBridge, limit: ReplyLimit = BUILD_REPLY_LIMIT): HttpTransport {
@@ -136,6 +159,10 @@ export function createBridgeHttpTransport(bridge: HostBridge, limit: ReplyLimit 
     if (method !== 'HEAD' && (announcedLength(head) ?? 0) > limit.maxBytes) {
       await cancelBody(bridge, head.rid);
       throw tooLarge(limit);
+    }
+    if (ok && req.replyAs === 'bytes') {
+      const bytes = await readBodyBytes(bridge, head.rid, fallbackMessage, req.signal, limit);
+      return { ok, status: head.status, data: null, rawText: '', bytes };
     }
     const rawText = await readBodyText(bridge, head.rid, fallbackMessage, req.signal, limit);
     return { ok, status: head.status, data: parseBodyText(rawText), rawText };

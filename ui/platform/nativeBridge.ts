@@ -7,6 +7,10 @@ interface MessageHandler {
   postMessage(message: { op: string; args?: Record<string, unknown> }): Promise<unknown>;
 }
 
+/** Same-origin path to which bytes for an open Downloads file are posted (the handle follows). */
+export const FILE_APPEND_PATH = '/__bridge/file/';
+/** The request header without which the host takes no posted bytes (only a script's fetch sets it). */
+export const FILE_APPEND_HEADER = 'Zentavo-File-Append';
 /** Same-origin path under which the host serves the next BodyChunk of a body id. */
 export const BODY_CHUNK_PATH = '/__bridge/body/';
 /** The request header without which the host serves no chunk (only a script's fetch sets it). */
@@ -65,6 +69,22 @@ async function readBodyChunk(rid: number): Promise<Uint8Array> {
   return new Uint8Array(await response.arrayBuffer());
 }
 
+// On the embedded origin the bytes are posted as they are; elsewhere they go as base64 text.
+async function appendToFile(handle: number, contents: Uint8Array): Promise<void> {
+  if (window.location.protocol !== EMBEDDED_PROTOCOL) {
+    return call<void>('appendDownloadsFile', { handle, contents: toBase64(contents) });
+  }
+  const response = await fetch(FILE_APPEND_PATH + String(handle), {
+    method: 'POST',
+    cache: 'no-store',
+    headers: { [FILE_APPEND_HEADER]: '1' },
+    body: contents as Uint8Array<ArrayBuffer>,
+  });
+  if (response.status !== 200) {
+    throw new Error((await response.text()) || `appendDownloadsFile: HTTP ${response.status}`);
+  }
+}
+
 // Progress channels: the host calls window.__zentavoChannel(id, message) while a call that
 // named the channel runs.
 type ChannelListener = (message: unknown) => void;
@@ -99,7 +119,7 @@ export function createNativeDownloadsFileBridge(): DownloadsFileBridge {
     resolveDownloadDir: () => call<string>('resolveDownloadDir'),
     joinPath: (paths) => call<string>('joinPath', { paths }),
     openDownloadsFile: (path, mode) => call<unknown>('openDownloadsFile', { path, mode }),
-    appendDownloadsFile: (handle, contents) => call<void>('appendDownloadsFile', { handle, contents: toBase64(contents) }),
+    appendDownloadsFile: appendToFile,
     closeDownloadsFile: (handle) => call<void>('closeDownloadsFile', { handle }),
   };
 }

@@ -28,6 +28,12 @@ export interface HttpRequest {
    * "Request cancelled: METHOD url".
    */
   signal?: AbortSignal;
+  /**
+   * 'bytes': a successful reply's body comes as `bytes`, neither decoded nor parsed (`data` null,
+   * `rawText` empty), for a caller that cuts what it needs from a large reply. Other replies, and
+   * transports that cannot, answer as usual.
+   */
+  replyAs?: 'bytes';
 }
 
 export interface HttpResponse {
@@ -35,6 +41,8 @@ export interface HttpResponse {
   status: number;
   data: unknown;
   rawText: string;
+  /** The body as received, when the request asked for bytes and the reply succeeded. */
+  bytes?: Uint8Array;
 }
 
 export interface HttpTransport {

@@ -1,9 +1,16 @@
 import { describe, expect, it } from 'vitest';
-import { ndjsonLines } from './exportLines';
+import { ndjsonOfReply, replyPlaces } from './replyHits';
+
+const linesOf = (text: string) => {
+  const bytes = new TextEncoder().encode(text);
+  const places = replyPlaces(bytes);
+  if (!places) throw new Error('The cluster answered without a list of hits');
+  return new TextDecoder().decode(ndjsonOfReply(bytes, places.hits));
+};
 
 const reply = (hits: string) => `{"took":3,"hits":{"total":{"value":2,"relation":"eq"},"hits":[${hits}]}}`;
 
-describe('ndjsonLines', () => {
+describe('the NDJSON lines of a reply', () => {
   it.each([
     ['a number beyond double precision', reply('{"_index":"a","_id":"1","_score":1,"_source":{"n":12345678901234567890}}'), '{"_index":"a","_id":"1","_source":{"n":12345678901234567890}}\n'],
     ['repeated keys in a source', reply('{"_index":"a","_id":"1","_source":{"k":1,"k":2}}'), '{"_index":"a","_id":"1","_source":{"k":1,"k":2}}\n'],
@@ -12,11 +19,11 @@ describe('ndjsonLines', () => {
     ['a hit that is not an object, and one without a source', reply('7,{"_index":"a","_id":"2"}'), '{"_index":"a","_id":"2"}\n'],
     ['no hits', reply(''), ''],
   ])('writes %s as the cluster sent it', (_name, text, lines) => {
-    expect(ndjsonLines(text)).toBe(lines);
+    expect(linesOf(text)).toBe(lines);
     for (const line of lines.split('\n').filter(Boolean)) expect(() => JSON.parse(line)).not.toThrow();
   });
 
   it.each([['not JSON', '{"hits":'], ['no list of hits', '{"hits":{"total":0}}']])('fails on a reply with %s', (_name, text) => {
-    expect(() => ndjsonLines(text)).toThrow('The cluster answered without a list of hits');
+    expect(replyPlaces(new TextEncoder().encode(text))).toBeNull();
   });
 });

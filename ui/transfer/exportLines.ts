@@ -1,33 +1,23 @@
 // The lines an export writes: one whole hit per NDJSON line, or the results table's cells as CSV.
-import { jsonOutline, memberValue } from '../composables/jsonOutline';
 import { cleanSaveName } from '../platform/saveTextFile';
 import { CSV_BYTE_ORDER_MARK, buildTableRows, csvFromRows } from '../results/resultsTable';
+import type { ExportPage } from './exportReader';
+import { ndjsonOfReply } from './replyHits';
 
 export type ExportFormat = 'ndjson' | 'csv';
 export const EXPORT_FORMATS: readonly ExportFormat[] = ['ndjson', 'csv'];
 
-const HIT_KEYS = ['_index', '_id', '_source'] as const;
+/** The NDJSON lines of a page: each hit's `_index`, `_id` and `_source` as the cluster sent them. */
+export function ndjsonLines(page: ExportPage): Uint8Array {
+  return ndjsonOfReply(page.bytes, page.places.hits);
+}
 
-/**
- * One line per hit with its `_index`, `_id` and `_source`, cut from the reply's own text so that
- * numbers beyond double precision and repeated keys in a source are written as the cluster sent
- * them (a hit that is not an object is skipped). Fails when the text holds no list of hits.
- */
-export function ndjsonLines(replyText: string): string {
-  const hits = memberValue(memberValue(jsonOutline(replyText), 'hits'), 'hits');
-  if (!hits?.items) throw new Error('The cluster answered without a list of hits');
-  let out = '';
-  for (const hit of hits.items) {
-    if (hit.members === null) continue;
-    const fields: string[] = [];
-    for (const key of HIT_KEYS) {
-      const value = memberValue(hit, key);
-      // Line breaks can only stand between tokens here: JSON strings hold them escaped.
-      if (value) fields.push(`"${key}":${replyText.slice(value.start, value.end).replace(/[\r\n]/g, ' ')}`);
-    }
-    out += `{${fields.join(',')}}\n`;
-  }
-  return out;
+/** The page's hits as values (the table's cells need them). */
+export function hitValues(page: ExportPage): unknown[] {
+  const reply: unknown = JSON.parse(new TextDecoder().decode(page.bytes));
+  const hits = (reply as { hits?: { hits?: unknown } } | null)?.hits?.hits;
+  if (!Array.isArray(hits)) throw new Error('The cluster answered without a list of hits');
+  return hits;
 }
 
 /** The file's start: the byte order mark spreadsheets need for UTF-8, and the header line. */

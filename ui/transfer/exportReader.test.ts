@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { fakeCluster, type FakeClusterOptions } from './exportFakeCluster';
+import { hitValues } from './exportLines';
 import { createExportReader } from './exportReader';
 import type { ExportSearch } from './exportSearch';
 
@@ -12,7 +13,7 @@ async function readAll(options: FakeClusterOptions, pageSize = 4) {
   let failure: string | null = null;
   try {
     for (let page = await reader.next(); page !== null; page = await reader.next()) {
-      for (const hit of page.hits) ids.push((hit as { _id: string })._id);
+      for (const hit of hitValues(page)) ids.push((hit as { _id: string })._id);
     }
   } catch (error) {
     failure = (error as Error).message;
@@ -70,14 +71,14 @@ describe('createExportReader', () => {
       async (method, path, body) => {
         const answer = await cluster.send(method, path, body);
         // The third page comes back empty although two documents are left.
-        if (path === '/_search' && ++pages === 3) return { ...answer, data: { pit_id: 'p', hits: { hits: [] } } };
+        if (path === '/_search' && ++pages === 3) return { ...answer, rawText: JSON.stringify({ pit_id: 'p', hits: { hits: [] } }) };
         return answer;
       },
       search,
       { pageSize: 4, keepAlive: '1m', openSearch: false },
     );
-    expect((await reader.next())?.hits).toHaveLength(4);
-    expect((await reader.next())?.hits).toHaveLength(4);
+    expect((await reader.next())?.places.hits).toHaveLength(4);
+    expect((await reader.next())?.places.hits).toHaveLength(4);
     await expect(reader.next()).rejects.toThrow('The cluster gave 8 of the 10 matching documents');
   });
 
@@ -96,7 +97,7 @@ describe('createExportReader', () => {
       { pageSize: 1, keepAlive: '1m', openSearch: false },
     );
     await expect(reader.next()).rejects.toThrow(/sort values/);
-    const bare = createExportReader(async () => ({ ok: true, status: 200, data: { id: 'p', hits: 'x' }, rawText: '' }), search, {
+    const bare = createExportReader(async () => ({ ok: true, status: 200, data: { id: 'p', hits: 'x' }, rawText: JSON.stringify({ id: 'p', hits: 'x' }) }), search, {
       pageSize: 1,
       keepAlive: '1m',
       openSearch: false,

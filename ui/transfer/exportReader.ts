@@ -2,9 +2,13 @@
 // offers both and sorts by shard and document (Elasticsearch), else a scroll. One request at a time.
 import type { HttpResponse } from '../platform/types';
 import { searchBodyText, type ExportSearch } from './exportSearch';
+import { replyPlaces, valueAt, type ReplyPlaces } from './replyHits';
 
-/** Sends one request to the connected cluster; `path` starts with "/"; a string body is sent as it is. */
-export type ClusterSend = (method: string, path: string, body: unknown, signal?: AbortSignal) => Promise<HttpResponse>;
+/**
+ * Sends one request to the connected cluster; `path` starts with "/"; a string body is sent as it
+ * is. With `replyAs` 'bytes' a successful reply may come as bytes (HttpRequest.replyAs).
+ */
+export type ClusterSend = (method: string, path: string, body: unknown, signal?: AbortSignal, replyAs?: 'bytes') => Promise<HttpResponse>;
 
 export interface ExportReaderOptions {
   pageSize: number;
@@ -14,10 +18,10 @@ export interface ExportReaderOptions {
   openSearch: boolean;
 }
 
-/** One page of hits as read, and the reply's own text they were read from. */
+/** One page of hits: the reply's own bytes and where its parts sit in them. */
 export interface ExportPage {
-  hits: unknown[];
-  replyText: string;
+  bytes: Uint8Array;
+  places: ReplyPlaces;
 }
 
 export interface ExportReader {
@@ -60,8 +64,7 @@ export function clusterReason(response: HttpResponse): string {
 }
 
 /** A reply that lost some of its shards (a dropped context answers so) counts as failed. */
-function shardFailure(data: Record<string, unknown>): string | null {
-  const shards = data._shards;
+function shardFailure(shards: unknown): string | null {
   if (!isRecord(shards) || typeof shards.failed !== 'number' || shards.failed <= 0) return null;
   const failures = Array.isArray(shards.failures) ? shards.failures : [];
   const first = isRecord(failures[0]) ? failures[0] : null;
@@ -69,22 +72,27 @@ function shardFailure(data: Record<string, unknown>): string | null {
   return `${shards.failed} shard(s) failed` + (reason ? `: ${reason}` : '');
 }
 
-function totalOf(data: Record<string, unknown>): number | null {
-  const hits = data.hits;
-  if (!isRecord(hits)) return null;
+function totalOf(total: unknown): number | null {
   // A lower bound ("gte") says nothing about the end.
-  if (isRecord(hits.total) && hits.total.relation !== undefined && hits.total.relation !== 'eq') return null;
-  const total = isRecord(hits.total) ? hits.total.value : hits.total;
-  return typeof total === 'number' && Number.isSafeInteger(total) && total >= 0 ? total : null;
+  if (isRecord(total) && total.relation !== undefined && total.relation !== 'eq') return null;
+  const value = isRecord(total) ? total.value : total;
+  return typeof value === 'number' && Number.isSafeInteger(value) && value >= 0 ? value : null;
 }
 
-function hitsOf(data: unknown): { page: Record<string, unknown>; hits: unknown[] } {
-  if (!isRecord(data) || !isRecord(data.hits) || !Array.isArray(data.hits.hits)) {
-    throw new Error('The cluster answered without a list of hits');
-  }
-  const failed = shardFailure(data);
+/** The reply's bytes (encoded again where the transport gave text) and where its parts sit. */
+function pageOf(response: HttpResponse): ExportPage {
+  const bytes = response.bytes ?? new TextEncoder().encode(response.rawText);
+  const places = replyPlaces(bytes);
+  if (!places) throw new Error('The cluster answered without a list of hits');
+  const failed = places.shards ? shardFailure(valueAt(bytes, places.shards)) : null;
   if (failed) throw new Error(failed);
-  return { page: data, hits: data.hits.hits };
+  return { bytes, places };
+}
+
+/** A context id of the reply, when it holds a non-empty one. */
+function idAt(page: ExportPage, place: ReplyPlaces['pitId']): string | null {
+  const id = place ? valueAt(page.bytes, place) : null;
+  return typeof id === 'string' && id !== '' ? id : null;
 }
 
 function withParams(path: string, params: [string, string][]): string {
@@ -131,15 +139,15 @@ export function createExportReader(send: ClusterSend, search: ExportSearch, opti
       track_total_hits: searchAfter === null,
       search_after: searchAfter ?? undefined,
     });
-    return send('POST', withParams('/_search', search.params), body, signal);
+    return send('POST', withParams('/_search', search.params), body, signal, 'bytes');
   }
 
   async function scrollPage(signal?: AbortSignal): Promise<HttpResponse> {
     if (contextId === null) {
       const body = searchBodyText(search.query, { size: options.pageSize, sort: ['_doc'], track_total_hits: true });
-      return send('POST', withParams(`/${index}/_search?scroll=${options.keepAlive}`, search.params), body, signal);
+      return send('POST', withParams(`/${index}/_search?scroll=${options.keepAlive}`, search.params), body, signal, 'bytes');
     }
-    return send('POST', '/_search/scroll', { scroll: options.keepAlive, scroll_id: contextId }, signal);
+    return send('POST', '/_search/scroll', { scroll: options.keepAlive, scroll_id: contextId }, signal, 'bytes');
   }
 
   async function release(): Promise<void> {
@@ -181,17 +189,19 @@ export function createExportReader(send: ClusterSend, search: ExportSearch, opti
       if (finished) return null;
       const response = mode === null ? await firstPage(signal) : mode === 'pit' ? await pitPage(signal) : await scrollPage(signal);
       if (!response.ok) throw new Error(clusterReason(response));
-      const { page, hits } = hitsOf(response.data);
-      if (total === null) total = totalOf(page);
+      const page = pageOf(response);
+      const { hits } = page.places;
+      if (total === null && page.places.total) total = totalOf(valueAt(page.bytes, page.places.total));
       if (mode === 'pit') {
-        if (typeof page.pit_id === 'string' && page.pit_id !== '') contextId = page.pit_id;
+        contextId = idAt(page, page.places.pitId) ?? contextId;
         const last = hits[hits.length - 1];
         if (hits.length > 0) {
-          if (!isRecord(last) || !Array.isArray(last.sort)) throw new Error('The cluster answered a hit without its sort values');
-          searchAfter = last.sort;
+          const sort = last?.sort ? valueAt(page.bytes, last.sort) : null;
+          if (!Array.isArray(sort)) throw new Error('The cluster answered a hit without its sort values');
+          searchAfter = sort;
         }
       } else {
-        if (typeof page._scroll_id === 'string' && page._scroll_id !== '') contextId = page._scroll_id;
+        contextId = idAt(page, page.places.scrollId) ?? contextId;
       }
       // Only an empty page ends the reading: a cluster may answer a short page before the end.
       if (hits.length === 0) {
@@ -202,7 +212,7 @@ export function createExportReader(send: ClusterSend, search: ExportSearch, opti
         return null;
       }
       delivered += hits.length;
-      return { hits, replyText: response.rawText };
+      return page;
     },
     async close() {
       if (closed) return;

@@ -20,7 +20,7 @@ async function exportTo(options: Parameters<typeof fakeCluster>[0], setup: { fai
     outcome = await runExport({
       reader,
       sink: plainSink(file),
-      encode: (page) => ndjsonLines(page.replyText),
+      encode: ndjsonLines,
       onProgress: (written) => {
         progress.push(written);
         if (setup.abortAtDoc !== undefined && written >= setup.abortAtDoc) controller.abort();
@@ -85,7 +85,7 @@ describe('runExport', () => {
       },
       async close() {},
     };
-    const written = await runExport({ reader, sink, encode: (page) => ndjsonLines(page.replyText), onProgress: () => {}, signal: new AbortController().signal });
+    const written = await runExport({ reader, sink, encode: ndjsonLines, onProgress: () => {}, signal: new AbortController().signal });
     expect(written).toBe(16);
     expect(overlapped).toBe(true);
     expect(events.every((event) => !event.startsWith('read 2'))).toBe(true);

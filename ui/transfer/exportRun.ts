@@ -103,7 +103,8 @@ export interface ExportRun {
   sink: ExportSink;
   /** The file's first bytes (a header line), written before the first page. */
   head?: string;
-  encode(page: ExportPage): string;
+  /** The page's part of the file. */
+  encode(page: ExportPage): string | Uint8Array;
   onProgress(written: number, total: number | null): void;
   signal: AbortSignal;
 }
@@ -149,7 +150,9 @@ export async function runExport(run: ExportRun): Promise<number> {
       if (failed) throw failed;
       if (page === null) break;
       if (written === 0) run.onProgress(0, run.reader.total);
-      startWrite(encoder.encode(run.encode(page)), page.hits.length);
+      const lines = run.encode(page);
+      const bytes = typeof lines === 'string' ? encoder.encode(lines) : lines;
+      startWrite(bytes, page.places.hits.length);
     }
     await writing;
     const failed = failedWrite();

@@ -8,7 +8,7 @@ import { getPlatformContext } from '../platform/platformContext';
 import { joinHostPath } from '../servers/hostText';
 import { useConnectionStore } from '../servers/useConnectionStore';
 import { useConfirmDialogStore } from '../shell/useConfirmDialogStore';
-import { exportFileName, withFormatExtension, csvHead, csvLines, ndjsonLines, type ExportFormat } from './exportLines';
+import { exportFileName, withFormatExtension, csvHead, csvLines, hitValues, ndjsonLines, type ExportFormat } from './exportLines';
 import { DEFAULT_READER_OPTIONS, createExportReader, type ClusterSend } from './exportReader';
 import { ExportFailure, canGzip, createExportFile, gzipSink, plainSink, runExport } from './exportRun';
 import type { ExportSearch } from './exportSearch';
@@ -79,13 +79,14 @@ export const useExportStore = defineStore('export', () => {
   }
 
   // Every page goes to the host the export started on, also when the bar moves to another one.
-  const sendTo = (host: string): ClusterSend => async (method, path, body, signal) =>
+  const sendTo = (host: string): ClusterSend => async (method, path, body, signal, replyAs) =>
     connection.authenticatedHttp.request({
       url: joinHostPath(host, path),
       method,
       headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
       body: body === undefined ? undefined : typeof body === 'string' ? body : JSON.stringify(body),
       signal,
+      replyAs,
     });
 
   async function createFile(name: string) {
@@ -133,7 +134,7 @@ export const useExportStore = defineStore('export', () => {
         reader,
         sink: gzip.value && canGzip() ? gzipSink(file) : plainSink(file),
         head: chosenFormat === 'csv' ? csvHead(tableColumns) : undefined,
-        encode: chosenFormat === 'csv' ? (page) => csvLines(page.hits, tableColumns) : (page) => ndjsonLines(page.replyText),
+        encode: chosenFormat === 'csv' ? (page) => csvLines(hitValues(page), tableColumns) : ndjsonLines,
         onProgress: (done, all) => {
           written.value = done;
           total.value = all;

@@ -251,7 +251,11 @@ int runApplication(int argc, char** argv) {
 
   auto window = std::make_unique<WebViewWindow>(
       WebViewWindow::Services{context->assets, context->bridge, context->http->exchanges(), context->launcher,
-                              [&context] { context->fileStreams.closeAll(); }},
+                              [&context] { context->fileStreams.closeAll(); },
+                              [&context](std::uint64_t handle, std::string bytes, std::function<void(Status)> done) {
+                                appendToDownloadsFile(context->fileStreams, context->fileWriter, context->mainThread,
+                                                      handle, std::move(bytes), std::move(done));
+                              }},
       automationRequested(argc, argv), dataDirectory());
   window->onClosed([] { gtk_main_quit(); });
   context->sendToChannel = [&window](std::uint64_t channel, const Json& message) {

@@ -24,6 +24,8 @@ struct AppConfig {
   static constexpr std::string_view kMessageHandler = "zentavo";
   // Body chunks may also be fetched from the embedded origin under this path.
   static constexpr std::string_view kBodyPath = "/__bridge/body/";
+  // Bytes for an open Downloads file may be posted to the embedded origin under this path.
+  static constexpr std::string_view kFileAppendPath = "/__bridge/file/";
 #ifdef ZENTAVO_WEBDRIVER_ENABLED
   static constexpr bool kAutomation = true;
   // The benchmark compares the host's transport with the page's own fetch of a loopback server.

@@ -30,7 +30,13 @@ std::optional<std::string> BodyQueue::take() {
     }
   }
   queued_ -= chunk.size();
-  chunk.push_back(kDataMarker);
+  // The last bytes of a finished body carry the end with them: the page needs no further read.
+  if (finished_ && queued_ == 0) {
+    endTaken_ = true;
+    chunk.push_back(kEndMarker);
+  } else {
+    chunk.push_back(kDataMarker);
+  }
   return chunk;
 }
 

@@ -9,7 +9,8 @@
 namespace zentavo {
 
 // Response body pieces waiting to be read by the page, framed as BodyChunks: the data followed
-// by the marker byte 0, or the single byte 1 once the body has ended.
+// by the marker byte 0 while more may follow, or by the marker byte 1 when they are the body's
+// last (the single byte 1 when the body ended after a chunk already taken).
 class BodyQueue {
  public:
   static constexpr std::size_t kMaxChunkData = 1 << 20;

@@ -9,6 +9,8 @@ namespace zentavo {
 // The request header a body chunk read must carry. Page scripts set it with fetch; nothing else
 // that can load an address (an image, a style sheet, a link, a navigation) can.
 inline constexpr std::string_view kBodyReadHeader = "Zentavo-Body-Read";
+// The request header a posted file append must carry, for the same reason.
+inline constexpr std::string_view kFileAppendHeader = "Zentavo-File-Append";
 
 // The content security policy of every page of the embedded origin: scripts, styles, fonts and
 // connections only from the origin, images also from data: addresses, no inline script, no eval,

@@ -1,3 +1,6 @@
+#include <memory>
+#include <string>
+
 #include "ops/Operations.h"
 
 namespace zentavo {
@@ -23,6 +26,18 @@ void onWriter(SerialWorker& writer, TaskPoster& mainThread, const ReplyPtr& repl
 }
 
 }  // namespace
+
+void appendToDownloadsFile(FileStreams& streams, SerialWorker& writer, TaskPoster& mainThread, std::uint64_t handle,
+                           std::string bytes, std::function<void(Status)> done) {
+  auto finished = std::make_shared<std::function<void(Status)>>(std::move(done));
+  std::function<void()> job = [&streams, &mainThread, handle, bytes = std::move(bytes), finished]() mutable {
+    Status written = streams.append(handle, bytes);
+    bytes = std::string();  // the appended bytes are not kept while the answer waits for the main loop
+    mainThread.post([written = std::move(written), finished] { (*finished)(written); });
+  };
+  Status queued = writer.submit(job);
+  if (!queued) (*finished)(queued);
+}
 
 Status registerFileStreamOperations(Bridge& bridge, const SystemPaths& paths, FileStreams& streams, SerialWorker& writer,
                                     TaskPoster& mainThread) {

@@ -24,6 +24,8 @@ class WebViewWindow {
     Launcher& launcher;
     // Releases the page's other handles (open files) when the page goes away.
     std::function<void()> releasePageHandles;
+    // Appends bytes the page posted to one of its open Downloads files; `done` runs on the main loop.
+    std::function<void(std::uint64_t handle, std::string bytes, std::function<void(Status)> done)> appendFile;
   };
 
   WebViewWindow(Services services, bool controlledByAutomation, std::string dataDir);

@@ -123,6 +123,29 @@ WireCall readWireCall(JSCValue* value) {
   return out;
 }
 
+// The most a posted file append may carry, as for a binary value of a call.
+constexpr std::size_t kMaxAppendBytes = std::size_t{256} * 1024 * 1024;
+
+// The body a page posted, read whole (the engine hands it over from memory), within the cap.
+Outcome<std::string> readRequestBody(WebKitURISchemeRequest* request) {
+  GObjectPtr<GInputStream> body(webkit_uri_scheme_request_get_http_body(request));
+  std::string bytes;
+  if (!body) return bytes;
+  char buffer[64 * 1024];
+  for (;;) {
+    GError* error = nullptr;
+    gssize read = g_input_stream_read(body.get(), buffer, sizeof buffer, nullptr, &error);
+    if (read < 0) {
+      std::string text = error != nullptr ? error->message : "the body could not be read";
+      if (error != nullptr) g_error_free(error);
+      return fail("cannot read the posted bytes: " + text);
+    }
+    if (read == 0) return bytes;
+    if (bytes.size() + static_cast<std::size_t>(read) > kMaxAppendBytes) return fail("the posted bytes are too large");
+    bytes.append(buffer, static_cast<std::size_t>(read));
+  }
+}
+
 }  // namespace
 
 struct WebViewWindow::Impl {
@@ -199,6 +222,8 @@ struct WebViewWindow::Impl {
     std::string path = rawPath != nullptr ? rawPath : "";
     std::string_view bodyPath = AppConfig::kBodyPath;
     if (path.rfind(bodyPath, 0) == 0) return serveBodyChunk(request, path.substr(bodyPath.size()));
+    std::string_view filePath = AppConfig::kFileAppendPath;
+    if (path.rfind(filePath, 0) == 0) return serveFileAppend(request, path.substr(filePath.size()));
     auto asset = services.assets.serve(path);
     if (!asset) {
       finishWithError(request, asset.error());
@@ -240,6 +265,48 @@ struct WebViewWindow::Impl {
         finishWithText(held.get(), 500, "Body Read Failed", "httpReadBody: " + chunk.error());
       }
     });
+    return true;
+  }
+
+  // Bytes posted for an open Downloads file: appended after the pieces before them, answered once
+  // written (200, no body) or with the failure's text.
+  bool serveFileAppend(WebKitURISchemeRequest* request, const std::string& handleText) {
+    WebKitWebView* requester = webkit_uri_scheme_request_get_web_view(request);
+    if (requester != view || !pageIsOnOrigin()) {
+      finishWithText(request, 403, "Forbidden", "call refused: only the application page may write files");
+      return false;
+    }
+    const char* method = webkit_uri_scheme_request_get_http_method(request);
+    if (method == nullptr || std::strcmp(method, "POST") != 0 ||
+        !hasHeader(request, std::string(kFileAppendHeader).c_str(), "1")) {
+      finishWithText(request, 403, "Forbidden", "appendDownloadsFile: appends are posted with fetch only");
+      return false;
+    }
+    std::uint64_t handle = 0;
+    auto [end, error] = std::from_chars(handleText.data(), handleText.data() + handleText.size(), handle);
+    if (error != std::errc() || end != handleText.data() + handleText.size() || handle == 0) {
+      finishWithText(request, 400, "Bad Request", "appendDownloadsFile: malformed file handle");
+      return false;
+    }
+    auto bytes = readRequestBody(request);
+    if (!bytes) {
+      finishWithText(request, 400, "Bad Request", "appendDownloadsFile: " + bytes.error());
+      return false;
+    }
+    if (!services.appendFile) {
+      finishWithText(request, 500, "Append Failed", "appendDownloadsFile: files cannot be written here");
+      return false;
+    }
+    GObjectPtr<WebKitURISchemeRequest> held(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)));
+    services.appendFile(
+        handle, std::move(bytes.value()),
+        [held = std::shared_ptr<WebKitURISchemeRequest>(held.release(), GObjectUnref())](Status written) {
+          if (written) {
+            finishWithBytes(held.get(), 200, "OK", std::string(), "application/octet-stream", bodyChunkHeaders());
+          } else {
+            finishWithText(held.get(), 500, "Append Failed", "appendDownloadsFile: " + written.error());
+          }
+        });
     return true;
   }
 
@@ -289,7 +356,7 @@ struct WebViewWindow::Impl {
   static bool isAllowedNavigation(std::string_view target) {
     if (!isOnEmbeddedOrigin(target)) return false;
     std::string_view path = target.substr(AppConfig::kOrigin.size());
-    return path.rfind(AppConfig::kBodyPath, 0) != 0;
+    return path.rfind(AppConfig::kBodyPath, 0) != 0 && path.rfind(AppConfig::kFileAppendPath, 0) != 0;
   }
 
   static void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
