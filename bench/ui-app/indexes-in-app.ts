@@ -95,6 +95,8 @@ const REFRESH_SAMPLE = `
   delete rowsRef.value;
   if (!frame) throw new Error('the rows were not replaced');
   const phases = await frame;
+  // The longest the main thread was busy in one go from the rows on: a long wait for the frame
+  // beside a short longest task is the engine's own frame scheduling, not the page's work.
   phases.longestTask = stopWatch();
   const paintedAt = lastReply + phases.total;
   transport.request = request;
@@ -169,7 +171,7 @@ async function main() {
       const sortPhases: FramePhases[] = [];
       const keys = ['d', 'b', '-', '0', '1'];
       for (let round = 0; round <= RUNS; round++) {
-        const load = await inPage<{ ms: number; parseMs: number; bytes: number; rows: number; drawn: number; error: string | null; phases: FramePhases }>(browser, REFRESH_SAMPLE);
+        const load = await inPage<{ ms: number; parseMs: number; bytes: number; rows: number; drawn: number; error: string | null; phases: FramePhases & { longestTask?: number } }>(browser, REFRESH_SAMPLE);
         if (load.error) throw new Error(`the load failed: ${load.error}`);
         const typed: number[] = [];
         const typedPhases: FramePhases[] = [];
@@ -194,8 +196,7 @@ async function main() {
         loadPhases.push(load.phases);
         keyPhases.push(...typedPhases);
         sortPhases.push(sort.phases);
-        process.stderr.write(`  round ${round}: refresh phases ${JSON.stringify(load.phases)}\n`);
-        process.stderr.write(`  round ${round}: reply → painted ${fmt(load.ms, 1)} ms, JSON.parse ${fmt(load.parseMs, 1)} ms, keystrokes ${typed.map((t) => fmt(t, 1)).join(' ')} ms, sort ${fmt(sort.ms, 1)} ms (first ${sort.first})\n`);
+        process.stderr.write(`  round ${round}: reply → painted ${fmt(load.ms, 1)} ms (longest task meanwhile ${fmt(load.phases.longestTask ?? 0)} ms), JSON.parse ${fmt(load.parseMs, 1)} ms, keystrokes ${typed.map((t) => fmt(t, 1)).join(' ')} ms, sort ${fmt(sort.ms, 1)} ms (first ${sort.first})\n`);
       }
       console.log(`refresh: last reply → table painted median ${fmt(median(loadMs), 1)} ms; JSON.parse of the reply ${fmt(median(parseMs), 1)} ms + one frame`);
       console.log(`  ratio ${ratio(median(loadMs), median(referenceMs))} (median of per-round ratios ${pairedRatio(loadMs, referenceMs)}); target ≤ 3×`);

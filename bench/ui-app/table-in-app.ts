@@ -71,16 +71,7 @@ const FIRST_RENDER = `
   const before = document.getElementsByTagName('*').length;
   const phases = await timePhases(() => button('table').click());
   const cells = document.querySelectorAll('.hits-table td').length;
-  // The same again with the full view's elements taken out of the page beforehand (timed apart):
-  // what the click costs beyond that removal is the table's own first render.
-  button('full').click();
-  await settle();
-  const removeStarted = performance.now();
-  document.querySelector('.results-viewer__full').remove();
-  const removeMs = performance.now() - removeStarted;
-  await settle();
-  const alone = await timePhases(() => button('table').click());
-  return { ms: phases.total, cells, phases, before, removeMs, aloneMs: alone.total };`;
+  return { ms: phases.total, cells, phases, before };`;
 
 async function main() {
   const reply = searchReply(HITS);
@@ -102,12 +93,10 @@ async function main() {
       const grid: number[] = [];
       const render: number[] = [];
       const renderPhases: FramePhases[] = [];
-      const removal: number[] = [];
-      const alone: number[] = [];
       let shape = '';
       for (let round = 0; round <= RUNS; round++) {
         const t = await inPage<{ rowsMs: number; gridMs: number; columns: number; rows: number; chars: number }>(browser, TEXT_SAMPLES);
-        const r = await inPage<{ ms: number; cells: number; phases: FramePhases; before: number; removeMs: number; aloneMs: number }>(browser, FIRST_RENDER);
+        const r = await inPage<{ ms: number; cells: number; phases: FramePhases; before: number }>(browser, FIRST_RENDER);
         shape = `${HITS} hits, ${t.columns} source columns plus _id and _score, ${r.cells} cells shown in the first frame, grid text ${fmt(t.chars / 1e6, 1)} M characters; ${r.before} elements in the page before the click`;
         process.stderr.write(`  ${round === 0 ? 'warm-up' : `round ${round}/${RUNS}`}: rows ${fmt(t.rowsMs, 1)} ms, formatGridText ${fmt(t.gridMs, 1)} ms, table first render ${fmt(r.ms)} ms\n`);
         if (round === 0) continue;
@@ -115,8 +104,6 @@ async function main() {
         grid.push(t.gridMs);
         render.push(r.ms);
         renderPhases.push(r.phases);
-        removal.push(r.removeMs);
-        alone.push(r.aloneMs);
       }
       console.log(`results table in the app's page: ${shape} (median of ${RUNS})`);
       console.log(`  columnsFromHits + buildTableRows          ${fmt(median(rows), 1)} ms`);
@@ -125,7 +112,6 @@ async function main() {
       console.log(`  rows / formatGridText           ${ratio(median(rows), median(grid))} (per-round median ${pairedRatio(rows, grid)})`);
       console.log(`  first render / formatGridText   ${ratio(median(render), median(grid))} (per-round median ${pairedRatio(render, grid)}; target ≤ 5×)`);
       console.log(`  where the time goes: ${phasesLine(renderPhases)}`);
-      console.log(`  of which the full view's elements taken out of the page: ${fmt(median(removal))} ms (timed apart); the click with them already gone ${fmt(median(alone))} ms = ${ratio(median(alone), median(grid))} of formatGridText (per-round ${pairedRatio(alone, grid)})`);
     });
   } finally {
     server.close();
