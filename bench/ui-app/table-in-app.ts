@@ -7,6 +7,7 @@
 import http from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { addStyle, fmt, injectUiModule, median, numberOption, pairedRatio, ratio, runInPage, textOption, withBenchApp } from '../lib/benchTools.js';
+import { FRAME_PHASES, phasesLine, type FramePhases } from '../lib/framePhases.js';
 import { APP_ORIGIN, waitFor, type Browser } from '../../e2e/lib/index.js';
 
 const HITS = Math.round(numberOption('--hits', 1000));
@@ -40,7 +41,8 @@ const PAGE_HELPERS = `
     channel.port1.onmessage = () => resolve(performance.now());
     channel.port2.postMessage(0);
   }));
-  const settle = async () => { await painted(); await sleep(300); await painted(); };`;
+  const settle = async () => { await painted(); await sleep(300); await painted(); };
+  ${FRAME_PHASES}`;
 
 const inPage = <T>(browser: Browser, body: string) => runInPage<T>(browser, PAGE_HELPERS, body, [], 120000, 200);
 
@@ -65,11 +67,11 @@ const FIRST_RENDER = `
   await settle();
   if (document.querySelector('.hits-table')) throw new Error('the table is still shown');
   await settle();
-  const started = performance.now();
-  button('table').click();
-  const done = await painted();
+  // The full view's elements go with the click: taking them out of the page is part of the update.
+  const before = document.getElementsByTagName('*').length;
+  const phases = await timePhases(() => button('table').click());
   const cells = document.querySelectorAll('.hits-table td').length;
-  return { ms: done - started, cells };`;
+  return { ms: phases.total, cells, phases, before };`;
 
 async function main() {
   const reply = searchReply(HITS);
@@ -90,23 +92,26 @@ async function main() {
       const rows: number[] = [];
       const grid: number[] = [];
       const render: number[] = [];
+      const renderPhases: FramePhases[] = [];
       let shape = '';
       for (let round = 0; round <= RUNS; round++) {
         const t = await inPage<{ rowsMs: number; gridMs: number; columns: number; rows: number; chars: number }>(browser, TEXT_SAMPLES);
-        const r = await inPage<{ ms: number; cells: number }>(browser, FIRST_RENDER);
-        shape = `${HITS} hits, ${t.columns} source columns plus _id and _score, ${r.cells} cells shown, grid text ${fmt(t.chars / 1e6, 1)} M characters`;
+        const r = await inPage<{ ms: number; cells: number; phases: FramePhases; before: number }>(browser, FIRST_RENDER);
+        shape = `${HITS} hits, ${t.columns} source columns plus _id and _score, ${r.cells} cells shown in the first frame, grid text ${fmt(t.chars / 1e6, 1)} M characters; ${r.before} elements in the page before the click`;
         process.stderr.write(`  ${round === 0 ? 'warm-up' : `round ${round}/${RUNS}`}: rows ${fmt(t.rowsMs, 1)} ms, formatGridText ${fmt(t.gridMs, 1)} ms, table first render ${fmt(r.ms)} ms\n`);
         if (round === 0) continue;
         rows.push(t.rowsMs);
         grid.push(t.gridMs);
         render.push(r.ms);
+        renderPhases.push(r.phases);
       }
       console.log(`results table in the app's page: ${shape} (median of ${RUNS})`);
       console.log(`  columnsFromHits + buildTableRows          ${fmt(median(rows), 1)} ms`);
       console.log(`  formatGridText (the same rows as text)    ${fmt(median(grid), 1)} ms`);
       console.log(`  table view first render → frame painted   ${fmt(median(render))} ms`);
       console.log(`  rows / formatGridText           ${ratio(median(rows), median(grid))} (per-round median ${pairedRatio(rows, grid)})`);
-      console.log(`  first render / formatGridText   ${ratio(median(render), median(grid))} (per-round median ${pairedRatio(render, grid)})`);
+      console.log(`  first render / formatGridText   ${ratio(median(render), median(grid))} (per-round median ${pairedRatio(render, grid)}; target ≤ 5×)`);
+      console.log(`  where the time goes: ${phasesLine(renderPhases)}`);
     });
   } finally {
     server.close();

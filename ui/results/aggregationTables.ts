@@ -161,13 +161,28 @@ function metricTable(name: string, value: unknown): AggregationTable {
 
 // ---- bucket aggregations ----
 
-/** The buckets as [key, bucket] pairs: keyed objects give their member names as keys. */
-function bucketEntries(aggregation: JsonObject, singleName: string): [string, unknown][] {
-  if (!hasOwn(aggregation, 'buckets')) return [[singleName, aggregation]]; // filter, global, nested…
+/**
+ * One level of buckets being walked. A list of buckets names each by its key (read when it is
+ * visited); keyed buckets carry their member names; a single-bucket aggregation (filter, global,
+ * nested…) is one bucket named after the aggregation.
+ */
+interface Level {
+  buckets: readonly unknown[];
+  names: readonly string[] | null;
+  pos: number;
+  path: string;
+  depth: number;
+}
+
+function levelOf(aggregation: JsonObject, singleName: string, path: string, depth: number): Level {
+  if (!hasOwn(aggregation, 'buckets')) return { buckets: [aggregation], names: [singleName], pos: 0, path, depth };
   const buckets = aggregation.buckets;
-  if (Array.isArray(buckets)) return buckets.map((bucket, i) => [keyOf(bucket, i), bucket]);
-  if (isPlainObject(buckets)) return Object.keys(buckets).map((key) => [key, buckets[key]]);
-  return [];
+  if (Array.isArray(buckets)) return { buckets, names: null, pos: 0, path, depth };
+  if (isPlainObject(buckets)) {
+    const names = Object.keys(buckets);
+    return { buckets: names.map((name) => buckets[name]), names, pos: 0, path, depth };
+  }
+  return { buckets: [], names: null, pos: 0, path, depth };
 }
 
 function keyOf(bucket: unknown, index: number): string {
@@ -175,13 +190,6 @@ function keyOf(bucket: unknown, index: number): string {
   if (typeof bucket.key_as_string === 'string') return bucket.key_as_string;
   if (hasOwn(bucket, 'key')) return formatCellValue(bucket.key);
   return '#' + (index + 1); // filters given as a list have no names
-}
-
-interface Level {
-  entries: [string, unknown][];
-  pos: number;
-  path: string;
-  depth: number;
 }
 
 function bucketTable(name: string, aggregation: JsonObject): AggregationTable {
@@ -195,14 +203,16 @@ function bucketTable(name: string, aggregation: JsonObject): AggregationTable {
   let truncated = false;
   let hasPath = false;
 
-  const stack: Level[] = [{ entries: bucketEntries(aggregation, name), pos: 0, path: '', depth: 0 }];
+  const stack: Level[] = [levelOf(aggregation, name, '', 0)];
   while (stack.length > 0) {
     const level = stack[stack.length - 1];
-    if (level.pos >= level.entries.length) {
+    if (level.pos >= level.buckets.length) {
       stack.pop();
       continue;
     }
-    const [key, bucket] = level.entries[level.pos++];
+    const at = level.pos++;
+    const bucket = level.buckets[at];
+    const key = level.names === null ? keyOf(bucket, at) : level.names[at];
     if (!isPlainObject(bucket)) {
       truncated = true;
       continue;
@@ -229,7 +239,7 @@ function bucketTable(name: string, aggregation: JsonObject): AggregationTable {
           continue;
         }
         const path = (level.path === '' ? '' : level.path + PATH_SEPARATOR) + key + PATH_SEPARATOR + member;
-        (nested ??= []).push({ entries: bucketEntries(sub, member), pos: 0, path, depth: level.depth + 1 });
+        (nested ??= []).push(levelOf(sub, member, path, level.depth + 1));
         continue;
       }
       const single = singleValue(sub);

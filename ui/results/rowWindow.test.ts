@@ -31,6 +31,6 @@ describe('rowWindow', () => {
 
 describe('widestTexts', () => {
   it('keeps the longest text of each column, the first of equal ones, "" for missing cells', () => {
-    expect(widestTexts([['a', 'bb'], ['ccc', 'd'], ['eee']], 3)).toEqual(['ccc', 'bb', '']);
+    expect(widestTexts([['a', 'bb'], ['ccc', 'd'], ['eee']], 3, (row, column) => row[column])).toEqual(['ccc', 'bb', '']);
   });
 });

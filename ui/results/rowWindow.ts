@@ -43,11 +43,11 @@ export function rowWindow({ count, rowHeight, offset, viewHeight, overscan }: Ro
  * The longest text of each column (the widest in the table's fixed-width font). Drawn in a row of
  * no height, they keep the column widths steady while other rows come and go.
  */
-export function widestTexts(rows: readonly (readonly string[])[], columns: number): string[] {
+export function widestTexts<Row>(rows: readonly Row[], columns: number, cellOf: (row: Row, column: number) => string): string[] {
   const widest = new Array<string>(columns).fill('');
-  for (const cells of rows) {
+  for (const row of rows) {
     for (let c = 0; c < columns; c++) {
-      const text = cells[c] ?? '';
+      const text = cellOf(row, c) ?? '';
       if (text.length > widest[c].length) widest[c] = text;
     }
   }

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { mount } from '@vue/test-utils';
 import { defineComponent, h, ref } from 'vue';
-import { useRowWindow } from './useRowWindow';
+import { OVERSCAN, useRowWindow } from './useRowWindow';
 
 // A box of fixed-height rows: where it is scrolled to decides which rows are drawn.
 function mountBox(rowHeight?: number) {
@@ -30,8 +30,17 @@ describe('useRowWindow', () => {
     const { wrapper, range, scrollTo } = mountBox(rowHeight);
     expect(range().start).toBe(0);
     await scrollTo(18000);
-    expect(range().start).toBe(firstAt18000 - 20);
-    expect(range().before).toBe((firstAt18000 - 20) * (rowHeight ?? 25));
+    expect(range().start).toBe(firstAt18000 - OVERSCAN);
+    expect(range().before).toBe((firstAt18000 - OVERSCAN) * (rowHeight ?? 25));
+    wrapper.unmount();
+  });
+
+  it('draws only the rows in view until the box has been measured, then those beyond its edges too', async () => {
+    const { wrapper, range } = mountBox(30);
+    // 300 px of view at 30 px a row: ten rows and the one cut by the bottom edge.
+    expect(range()).toMatchObject({ start: 0, end: 11 });
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    expect(range()).toMatchObject({ start: 0, end: 11 + OVERSCAN });
     wrapper.unmount();
   });
 

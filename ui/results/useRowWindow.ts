@@ -15,8 +15,11 @@ export interface RowWindowOptions {
 
 /** Until the first drawn row has been measured: a one-line row. */
 const ESTIMATED_ROW_HEIGHT = 25;
-/** Rows drawn beyond each edge of the view. */
-const OVERSCAN = 20;
+/**
+ * Rows drawn beyond each edge of the view once the box has been measured. Until then only the rows
+ * in view are drawn: the first frame of a new table shows sooner, and the rest follow a frame later.
+ */
+export const OVERSCAN = 10;
 
 /**
  * The rows of a long table near its scrolled view. Bind `scrollBox` as the ref of the scrolling
@@ -29,11 +32,13 @@ export function useRowWindow(options: RowWindowOptions) {
   const viewHeight = ref(0);
   const headHeight = ref(0);
   const measuredRowHeight = ref(0);
+  const measured = ref(false);
   const frames = useAnimationFrames();
 
   function measure() {
     const box = scrollBox.value;
     if (!box) return;
+    measured.value = true;
     scrollTop.value = box.scrollTop;
     viewHeight.value = box.clientHeight;
     headHeight.value = box.querySelector('thead')?.getBoundingClientRect().height ?? 0;
@@ -58,7 +63,7 @@ export function useRowWindow(options: RowWindowOptions) {
       rowHeight: options.rowHeight ?? (measuredRowHeight.value || ESTIMATED_ROW_HEIGHT),
       offset: scrollTop.value - headHeight.value,
       viewHeight: viewHeight.value || options.estimatedViewHeight,
-      overscan: OVERSCAN,
+      overscan: measured.value ? OVERSCAN : 0,
     }),
   );
 
