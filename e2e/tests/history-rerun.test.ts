@@ -29,7 +29,13 @@ const historyOf = (browser: Browser, host: string) =>
 /** Connects through the bar and waits until the connection (and what follows it) has settled. */
 async function switchTo(browser: Browser, url: string, product: RegExp) {
   await enterHost(browser, url, product);
-  await waitFor('the connection to settle', async () => readStores<boolean>(browser, `pinia._s.get('connection').host === arguments[0]`, url), 10000);
+  // The host is set before what follows the connect (the catalog, then the re-run) has started:
+  // until the connection store stops settling, "not executing" may only mean "not yet".
+  await waitFor(
+    'the connection to settle',
+    async () => readStores<boolean>(browser, `(c => c.host === arguments[0] && !c.settling)(pinia._s.get('connection'))`, url),
+    20000,
+  );
   await waitFor('re-runs to end', async () => !(await directState(browser)).executing && !(await readStores<boolean>(browser, `pinia._s.get('constructor').searching`)), 20000);
 }
 
