@@ -166,7 +166,9 @@ export function bodyCompletionSource(fields: () => readonly FieldName[]): Comple
     const options = bodyOptions(place, fields()).filter((o) => o.label !== place.partial || place.role === 'value');
     if (options.length === 0) return null;
     const closed = context.state.doc.sliceString(context.pos, context.pos + 1) === '"';
-    const capped = options.length >= MAX_FIELD_OPTIONS;
-    return { from: place.from, to: context.pos, options: options.map((o) => applied(o, place, closed)), validFor: capped ? undefined : /^[\w.@-]*$/ };
+    // The options already start with what is typed, in order: the editor's own matching and
+    // sorting of them again cost more than finding them (with 100 000 fields); each keystroke asks anew.
+    const typed = place.partial.length;
+    return { from: place.from, to: context.pos, options: options.map((o) => applied(o, place, closed)), filter: false, getMatch: () => (typed > 0 ? [0, typed] : []) };
   };
 }

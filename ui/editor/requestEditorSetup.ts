@@ -23,8 +23,8 @@ export interface EditorActions {
   paste(text: string): boolean;
 }
 
-/** The most options the completion list shows; the sources narrow them first. */
-export const MAX_OPTIONS_SHOWN = 60;
+/** The most options the completion list draws at once (it draws others as the highlight moves to them); the sources narrow them first. */
+export const MAX_OPTIONS_SHOWN = 30;
 
 const highlight = HighlightStyle.define([
   { tag: tags.propertyName, color: 'var(--vaq-json-key)' },
