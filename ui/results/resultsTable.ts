@@ -158,10 +158,10 @@ export function buildCsv(hits: readonly Hit[], columns: readonly string[]): stri
   return csvFromRows(buildTableRows(hits, columns));
 }
 
-/** "elasticsearch-<what>-YYYY-MM-DD-HH-MM-SS.csv" in UTC; what is "hits" unless given. */
-export function csvFileName(now: Date, what = 'hits'): string {
+/** "YYYY-MM-DD-HH-MM-SS" in UTC: the time part of the names files are saved under. */
+export function fileNameStamp(now: Date): string {
   const two = (n: number) => String(n).padStart(2, '0');
-  const stamp = [
+  return [
     String(now.getUTCFullYear()).padStart(4, '0'),
     two(now.getUTCMonth() + 1),
     two(now.getUTCDate()),
@@ -169,7 +169,11 @@ export function csvFileName(now: Date, what = 'hits'): string {
     two(now.getUTCMinutes()),
     two(now.getUTCSeconds()),
   ].join('-');
-  return `elasticsearch-${what}-${stamp}.csv`;
+}
+
+/** "elasticsearch-<what>-YYYY-MM-DD-HH-MM-SS.csv" in UTC; what is "hits" unless given. */
+export function csvFileName(now: Date, what = 'hits'): string {
+  return `elasticsearch-${what}-${fileNameStamp(now)}.csv`;
 }
 
 /** A cell as plain text on one line: runs of line breaks become one space, then trimmed. */

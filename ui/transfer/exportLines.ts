@@ -1,6 +1,6 @@
 // The lines an export writes: one whole hit per NDJSON line, or the results table's cells as CSV.
 import { cleanSaveName } from '../platform/saveTextFile';
-import { CSV_BYTE_ORDER_MARK, buildTableRows, csvFromRows } from '../results/resultsTable';
+import { CSV_BYTE_ORDER_MARK, buildTableRows, csvFromRows, fileNameStamp } from '../results/resultsTable';
 import type { ExportPage } from './exportReader';
 import { ndjsonOfReply } from './replyHits';
 
@@ -37,17 +37,8 @@ export function formatExtension(format: ExportFormat, gzip: boolean): string {
 
 /** "<index>-YYYY-MM-DD-HH-MM-SS.<format>[.gz]" in UTC, the index made safe for a file name. */
 export function exportFileName(index: string, now: Date, format: ExportFormat, gzip: boolean): string {
-  const two = (n: number) => String(n).padStart(2, '0');
-  const stamp = [
-    String(now.getUTCFullYear()).padStart(4, '0'),
-    two(now.getUTCMonth() + 1),
-    two(now.getUTCDate()),
-    two(now.getUTCHours()),
-    two(now.getUTCMinutes()),
-    two(now.getUTCSeconds()),
-  ].join('-');
   const base = cleanSaveName(index.slice(0, 100).replace(/[,*\s]+/g, '_') || 'export', 'export');
-  return `${base}-${stamp}${formatExtension(format, gzip)}`;
+  return `${base}-${fileNameStamp(now)}${formatExtension(format, gzip)}`;
 }
 
 /** The name with its export extension swapped for the chosen format's (other names unchanged). */
