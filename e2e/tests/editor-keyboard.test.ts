@@ -5,19 +5,8 @@ import assert from 'node:assert/strict';
 import type { IncomingMessage, ServerResponse } from 'node:http';
 import { appPerSuite, sleep, startHttpServer, testOnClusters, waitFor, type Browser, type TestServer } from '../lib/index.js';
 import { chord, click, eraseFocused, Key, press, type, typeInto } from '../lib/pointer.js';
-import { openView, readableText, useCluster } from './person-path-page.js';
-
-const REQUEST = '[data-testid="direct-request"]';
-const METHOD = '[data-testid="direct-method"]';
-const URL_FIELD = '[data-testid="direct-url"]';
-const BODY = '[data-testid="direct-body"]';
-const RESPONSE = '[data-testid="direct-response"]';
-const OPTIONS = '.cm-tooltip-autocomplete [role="option"]';
-
-async function openEditor(browser: Browser): Promise<void> {
-  await openView(browser, 'direct', REQUEST);
-  await click(browser, `${REQUEST} button[data-tab="editor"]`);
-}
+import { readableText, useCluster } from './person-path-page.js';
+import { BODY, METHOD, OPTIONS, RESPONSE, URL_FIELD, openEditor } from './editor-page.js';
 
 /** The completion list as shown: its options' labels, first the highlighted one. */
 async function shownOptions(browser: Browser): Promise<string[]> {

@@ -6,23 +6,13 @@ import { after, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { appPerSuite, sleep, testOnClusters, waitFor, type Browser, type MatrixCluster } from '../lib/index.js';
 import { chord, click, eraseFocused, Key, press, type, typeInto } from '../lib/pointer.js';
-import { openView, readableText, useCluster } from './person-path-page.js';
+import { readableText, useCluster } from './person-path-page.js';
+import { BODY, METHOD, OPTIONS, RESPONSE, URL_FIELD, openEditor } from './editor-page.js';
 
-const REQUEST = '[data-testid="direct-request"]';
-const METHOD = '[data-testid="direct-method"]';
-const URL_FIELD = '[data-testid="direct-url"]';
-const BODY = '[data-testid="direct-body"]';
-const RESPONSE = '[data-testid="direct-response"]';
-const OPTIONS = '.cm-tooltip-autocomplete [role="option"]';
 const SEARCH_PANEL = '.code-editor--body .cm-search';
 
 const STREAM = 'editor-ds-logs';
 const STREAM_TEMPLATE = 'editor-ds-template';
-
-async function openEditor(browser: Browser): Promise<void> {
-  await openView(browser, 'direct', REQUEST);
-  await click(browser, `${REQUEST} button[data-tab="editor"]`);
-}
 
 async function fieldShows(browser: Browser, selector: string, text: string): Promise<void> {
   await waitFor(`${selector} to read ${JSON.stringify(text)}`, async () => (await browser.$(selector).getValue()) === text, 5000).catch(async (e) => {
